@@ -226,13 +226,13 @@ void TSpreadSheet::handleNeeded() { (void)winId(); }
 void LoadWorkbookFile(IGridControl &grid, const QString &fileName)
 {
     grid.handleNeeded();
-    if (!grid.call(m::LoadWorkbook, {fileName.toStdString()}).toBool())
+    if (!grid.call(m::Load, {fileName.toStdString()}).toBool())
         throw ESpreadSheetError(std::string(SReadFileError) + fileName.toStdString());
 }
 
 void SaveWorkbookFile(IGridControl &grid, const QString &fileName)
 {
-    if (!grid.call(m::SaveWorkbook, {fileName.toStdString(), false}).toBool())
+    if (!grid.call(m::Save, {fileName.toStdString(), false}).toBool())
         throw ESpreadSheetError(std::string(SWriteFileError) + fileName.toStdString());
 }
 
@@ -258,24 +258,24 @@ ICellPtr GetActiveCell(IGridControl &grid)
     return CreateSheets(grid)->GetSheet(sheet - 1)->GetCell(col - 1, row - 1);
 }
 
-bool GetModified(IGridControl &grid) { return grid.getProperty(m::ChangeMade).toBool(); }
-void SetModified(IGridControl &grid, bool value) { grid.setProperty(m::ChangeMade, value); }
+bool GetModified(IGridControl &grid) { return grid.getProperty(m::Modified).toBool(); }
+void SetModified(IGridControl &grid, bool value) { grid.setProperty(m::Modified, value); }
 
 void BeginGridUpdate(IGridControl &grid)
 {
     if (grid.paintSuspendCount++ == 0)
-        grid.setProperty(m::ReDraw, false);
+        grid.setProperty(m::Redraw, false);
 }
 
 void EndGridUpdate(IGridControl &grid)
 {
     if (grid.paintSuspendCount > 0 && --grid.paintSuspendCount == 0)
-        grid.setProperty(m::ReDraw, true);
+        grid.setProperty(m::Redraw, true);
 }
 
 std::string GetCustomName(IGridControl &grid, const std::string &name)
 {
-    return grid.call(m::GetCustomName, {name}).toString();
+    return grid.call(m::NameValue, {name}).toString();
 }
 
 std::vector<std::string> GetCustomNames(IGridControl &grid)
@@ -285,7 +285,7 @@ std::vector<std::string> GetCustomNames(IGridControl &grid)
     // The control answers the name after the given one; an empty name ends the
     // list. A repeated name would loop forever, so the walk stops on it.
     for (;;) {
-        name = grid.call(m::EnumCustomName, {name}).toString();
+        name = grid.call(m::NextName, {name}).toString();
         if (name.empty())
             break;
         if (std::find(names.begin(), names.end(), name) != names.end())
@@ -297,7 +297,7 @@ std::vector<std::string> GetCustomNames(IGridControl &grid)
 
 void SetCustomName(IGridControl &grid, const std::string &name, const std::string &value)
 {
-    grid.call(m::SetCustomName, {name, value});
+    grid.call(m::SetName, {name, value});
 }
 
 void ClearCustomNames(IGridControl &grid, const std::vector<std::string> *names)
@@ -310,7 +310,7 @@ void ClearCustomNames(IGridControl &grid, const std::vector<std::string> *names)
 void GetTextTipFont(IGridControl &grid, TFont &font, TColor &backColor)
 {
     VariantList args{std::string(), 0.0, false, false, 0, 0};
-    grid.invoke(m::GetTextTipAppearance, args);
+    grid.invoke(m::GetTextTip, args);
     font.Name = args[0].toString();
     font.Size = int(std::abs(args[1].toInt()));
     font.Bold = args[2].toBool();
@@ -321,7 +321,7 @@ void GetTextTipFont(IGridControl &grid, TFont &font, TColor &backColor)
 
 void SetTextTipFont(IGridControl &grid, const TFont &font, TColor backColor)
 {
-    grid.call(m::SetTextTipAppearance,
+    grid.call(m::SetTextTip,
               {font.Name, font.Size, font.Bold, font.Italic, int64_t(backColor), int64_t(font.Color)});
 }
 

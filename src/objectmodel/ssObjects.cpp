@@ -244,8 +244,8 @@ public:
     void SetHAlign(uint8_t value) override { write(m::HAlign, int(value)); }
     void SetVAlign(uint8_t value) override { write(m::VAlign, int(value)); }
     void SetWordWrap(bool value) override { write(m::WordWrap, value); }
-    int32_t GetOwnerDrawKind() override { return int32_t(readInt(m::OwnerDrawStyle)); }
-    void SetOwnerDrawKind(int32_t value) override { write(m::OwnerDrawStyle, value); }
+    int32_t GetOwnerDrawKind() override { return int32_t(readInt(m::OwnerDrawKind)); }
+    void SetOwnerDrawKind(int32_t value) override { write(m::OwnerDrawKind, value); }
     int16_t GetStyleCode() override;
     void SetStyleCode(int16_t value) override;
 
@@ -367,7 +367,7 @@ void TCellFormat::GetFont(TFont &font)
     font.Italic = FControl->getProperty(m::FontItalic).toBool();
     font.Bold = FControl->getProperty(m::FontBold).toBool();
     font.Underline = FControl->getProperty(m::FontUnderline).toBool();
-    font.StrikeOut = FControl->getProperty(m::FontStrikethru).toBool();
+    font.StrikeOut = FControl->getProperty(m::FontStrikeOut).toBool();
     font.Size = RoundToEven(float(FControl->getProperty(m::FontSize).toDouble()));
     font.Color = TColor(FControl->getProperty(m::ForeColor).toInt());
     reset();
@@ -381,7 +381,7 @@ void TCellFormat::SetFont(const TFont &font)
     FControl->setProperty(m::FontBold, font.Bold);
     FControl->setProperty(m::FontItalic, font.Italic);
     FControl->setProperty(m::FontUnderline, font.Underline);
-    FControl->setProperty(m::FontStrikethru, font.StrikeOut);
+    FControl->setProperty(m::FontStrikeOut, font.StrikeOut);
     FControl->setProperty(m::ForeColor, int64_t(font.Color));
     reset();
 }
@@ -390,14 +390,14 @@ int16_t TCellFormat::GetStyleCode()
 {
     requireDesigner("GetStyleCode");
     FOwner->AddressInControl();
-    return int16_t(FControl->getProperty(m::TypeNumberDecPlaces).toInt());
+    return int16_t(FControl->getProperty(m::StyleCode).toInt());
 }
 
 void TCellFormat::SetStyleCode(int16_t value)
 {
     requireDesigner("SetStyleCode");
     FOwner->AddressInControl();
-    FControl->setProperty(m::TypeNumberDecPlaces, int(value));
+    FControl->setProperty(m::StyleCode, int(value));
 }
 
 namespace {
@@ -448,7 +448,7 @@ public:
     void BeginUpdate() override {}
     void Clear(bool contentsOnly) override
     {
-        FControl->call(m::ClearRange, {FLeft + 1, FTop + 1, FRight + 1, FBottom + 1, contentsOnly});
+        FControl->call(m::ClearBlock, {FLeft + 1, FTop + 1, FRight + 1, FBottom + 1, contentsOnly});
     }
     ICellPtr GetCell(int col, int row) override;
     int32_t GetLeft() override { return FLeft; }
@@ -475,12 +475,12 @@ public:
     {
         if (value) {
             addressSheet(FSheetIndex);
-            FControl->call(m::AddMergedArea, {FLeft + 1, FTop + 1, FRight - FLeft + 1, FBottom - FTop + 1});
+            FControl->call(m::AddMerge, {FLeft + 1, FTop + 1, FRight - FLeft + 1, FBottom - FTop + 1});
             return;
         }
         int c, r, nc, nr;
         if (queryMerge(c, r, nc, nr))
-            FControl->call(m::RemoveMergedArea, {c, r});
+            FControl->call(m::RemoveMerge, {c, r});
     }
     void SetUserTag(const std::string &text) override { sharedSetUserTag(text); }
     ICellRangePtr GetRowBlock(int index) override
@@ -501,7 +501,7 @@ public:
     }
     void TransferTo(int destCol, int destRow) override
     {
-        FControl->call(m::MoveRange, {FLeft + 1, FTop + 1, FRight + 1, FBottom + 1, destCol + 1, destRow + 1});
+        FControl->call(m::MoveBlock, {FLeft + 1, FTop + 1, FRight + 1, FBottom + 1, destCol + 1, destRow + 1});
     }
 
 private:
@@ -510,7 +510,7 @@ private:
     {
         addressSheet(FSheetIndex);
         VariantList args{FLeft + 1, FTop + 1, 0, 0, 0, 0};
-        const bool found = FControl->invoke(m::QueryMergedArea, args).toInt() != 0;
+        const bool found = FControl->invoke(m::QueryMerge, args).toInt() != 0;
         col = int(args[2].toInt());
         row = int(args[3].toInt());
         cols = int(args[4].toInt());
@@ -540,10 +540,10 @@ public:
     {
         if (FFormat.GetCellType() == CellType::ComboBox) {
             AddressInControl();
-            FControl->setProperty(m::TypeComboBoxCurSel, -1);
+            FControl->setProperty(m::ListIndex, -1);
             return;
         }
-        FControl->call(m::ClearRange, {FCol + 1, FRow + 1, FCol + 1, FRow + 1, true});
+        FControl->call(m::ClearBlock, {FCol + 1, FRow + 1, FCol + 1, FRow + 1, true});
     }
     bool GetAsBoolean() override
     {
@@ -678,19 +678,19 @@ public:
     grid::Picture GetPicture() override
     {
         AddressInControl();
-        return FControl->getProperty(m::TypePicturePicture).toPicture();
+        return FControl->getProperty(m::Picture).toPicture();
     }
     void SetPicture(const grid::Picture &picture) override
     {
         AddressInControl();
-        FControl->setProperty(m::TypePicturePicture, picture);
+        FControl->setProperty(m::Picture, picture);
     }
     void GetScreenRect(TPoint &topLeft, TPoint &bottomRight) override
     {
         requireDesigner("GetScreenRect");
         addressSheet(FSheetIndex);
         VariantList args{FCol + 1, FRow + 1, 0, 0, 0, 0};
-        FControl->invoke(m::GetCellPos, args);
+        FControl->invoke(m::CellPosition, args);
         const long long left = args[2].toInt(), top = args[3].toInt();
         const long long width = args[4].toInt(), height = args[5].toInt();
         const long long px = FControl->pixelsPerInchX(), py = FControl->pixelsPerInchY();
@@ -804,11 +804,11 @@ public:
     void SetUserTag(const std::string &text) override { sharedSetUserTag(text); }
     bool GetHidden() override { return readFlag(m::ColHidden); }
     void SetHidden(bool value) override { writeFlag(m::ColHidden, value); }
-    Variant GetColumnData() override { return getData(m::GetColData); }
-    void SetColumnData(const Variant &value) override { setData(m::SetColData, value); }
+    Variant GetColumnData() override { return getData(m::GetColumnData); }
+    void SetColumnData(const Variant &value) override { setData(m::SetColumnData, value); }
     int32_t GetWidth() override { return readSize(m::ColWidth); }
     void SetWidth(int32_t value) override { writeSize(m::ColWidth, value); }
-    int32_t GetBestWidth() override { return readBest(m::MaxTextColWidth); }
+    int32_t GetBestWidth() override { return readBest(m::BestWidth); }
 };
 
 class TSheetRow final : public TSheetColumnRowBase, public ISheetRow {
@@ -836,7 +836,7 @@ public:
     void SetRowData(const Variant &value) override { setData(m::SetRowData, value); }
     int32_t GetHeight() override { return readSize(m::RowHeight); }
     void SetHeight(int32_t value) override { writeSize(m::RowHeight, value); }
-    int32_t GetBestHeight() override { return readBest(m::MaxTextRowHeight); }
+    int32_t GetBestHeight() override { return readBest(m::BestHeight); }
 };
 
 class TSheet final : public TFormattedSpreadSheetObject, public ISheet {
@@ -867,29 +867,29 @@ public:
         if (count <= 0)
             return;
         AddressInControl();
-        const int32_t before = readInt(m::MaxCols);
+        const int32_t before = readInt(m::MaxCol);
         FControl->call(m::DeleteCols, {col + 1, count});
-        FControl->setProperty(m::MaxCols, before - count);
+        FControl->setProperty(m::MaxCol, before - count);
     }
     void DeleteRows(int row, int count) override
     {
         if (count <= 0)
             return;
         AddressInControl();
-        const int32_t before = readInt(m::MaxRows);
+        const int32_t before = readInt(m::MaxRow);
         FControl->call(m::DeleteRows, {row + 1, count});
-        FControl->setProperty(m::MaxRows, before - count);
+        FControl->setProperty(m::MaxRow, before - count);
     }
     void EndUpdate() override {}
     ICellPtr GetCell(int col, int row) override { return std::make_shared<TCell>(FControl, FIndex, col, row); }
-    int32_t GetColCount() override { return addressedInt(m::MaxCols); }
+    int32_t GetColCount() override { return addressedInt(m::MaxCol); }
     ISheetColumnPtr GetColumn(int index) override
     {
         return std::make_shared<TSheetColumn>(FControl, FIndex, index);
     }
     ICellFormatPtr GetFormat() override { return formatPtr(); }
-    int32_t GetFrozenCols() override { return addressedInt(m::ColsFrozen); }
-    int32_t GetFrozenRows() override { return addressedInt(m::RowsFrozen); }
+    int32_t GetFrozenCols() override { return addressedInt(m::FrozenCols); }
+    int32_t GetFrozenRows() override { return addressedInt(m::FrozenRows); }
     int32_t GetIndex() override { return FIndex; }
     bool GetLocked() override { return sharedGetLocked(); }
     std::string GetName() override
@@ -901,14 +901,14 @@ public:
     {
         return std::make_shared<TCellRange>(FControl, FIndex, col1, row1, col2, row2);
     }
-    int32_t GetRowCount() override { return addressedInt(m::MaxRows); }
+    int32_t GetRowCount() override { return addressedInt(m::MaxRow); }
     ISheetRowPtr GetRow(int index) override { return std::make_shared<TSheetRow>(FControl, FIndex, index); }
     ICellRangePtr GetSelection() override { return GetSelections(0); }
     ICellRangePtr GetSelections(int index) override
     {
         AddressInControl();
         VariantList args{index, 0, 0, 0, 0};
-        FControl->invoke(m::GetMultiSelItem, args);
+        FControl->invoke(m::GetSelection, args);
         return std::make_shared<TCellRange>(FControl, FIndex, int(args[1].toInt()) - 1,
                                             int(args[2].toInt()) - 1, int(args[3].toInt()) - 1,
                                             int(args[4].toInt()) - 1);
@@ -926,7 +926,7 @@ public:
         if (count <= 0)
             return;
         AddressInControl();
-        FControl->setProperty(m::MaxCols, readInt(m::MaxCols) + count);
+        FControl->setProperty(m::MaxCol, readInt(m::MaxCol) + count);
         FControl->call(m::InsertCols, {col + 1, count});
     }
     void InsertRows(int row, int count) override
@@ -934,7 +934,7 @@ public:
         if (count <= 0)
             return;
         AddressInControl();
-        FControl->setProperty(m::MaxRows, readInt(m::MaxRows) + count);
+        FControl->setProperty(m::MaxRow, readInt(m::MaxRow) + count);
         FControl->call(m::InsertRows, {row + 1, count});
     }
     void SelectAll() override
@@ -953,9 +953,9 @@ public:
         AddressInControl();
         FControl->call(m::SelectBlock, {col1 + 1, row1 + 1, col2 + 1, row2 + 1});
     }
-    void SetColCount(int32_t value) override { addressedSet(m::MaxCols, value); }
-    void SetFrozenCols(int32_t value) override { addressedSet(m::ColsFrozen, value); }
-    void SetFrozenRows(int32_t value) override { addressedSet(m::RowsFrozen, value); }
+    void SetColCount(int32_t value) override { addressedSet(m::MaxCol, value); }
+    void SetFrozenCols(int32_t value) override { addressedSet(m::FrozenCols, value); }
+    void SetFrozenRows(int32_t value) override { addressedSet(m::FrozenRows, value); }
     bool SetIndex(int newIndex) override
     {
         const bool ok = FControl->call(m::MoveSheets, {FIndex + 1, 1, newIndex + 1}).toBool();
@@ -964,7 +964,7 @@ public:
     }
     void SetLocked(bool value) override { sharedSetLocked(value); }
     void SetName(const std::string &text) override { addressedSet(m::SheetName, text); }
-    void SetRowCount(int32_t value) override { addressedSet(m::MaxRows, value); }
+    void SetRowCount(int32_t value) override { addressedSet(m::MaxRow, value); }
     void SetSheetParameter(int32_t value) override
     {
         AddressInControl();
@@ -972,14 +972,14 @@ public:
     }
     void SetUserTag(const std::string &text) override { sharedSetUserTag(text); }
     void SetVisible(bool value) override { addressedSet(m::SheetVisible, value); }
-    bool GetColHeadersVisible() override { return addressedBool(m::ColHeadersShow); }
-    void SetColHeadersVisible(bool value) override { addressedSet(m::ColHeadersShow, value); }
-    bool GetRowHeadersVisible() override { return addressedBool(m::RowHeadersShow); }
-    void SetRowHeadersVisible(bool value) override { addressedSet(m::RowHeadersShow, value); }
+    bool GetColHeadersVisible() override { return addressedBool(m::ColHeadersVisible); }
+    void SetColHeadersVisible(bool value) override { addressedSet(m::ColHeadersVisible, value); }
+    bool GetRowHeadersVisible() override { return addressedBool(m::RowHeadersVisible); }
+    void SetRowHeadersVisible(bool value) override { addressedSet(m::RowHeadersVisible, value); }
     void InvokeSheetCommand() override
     {
         AddressInControl();
-        FControl->call(m::InvokeSheetCommand, {});
+        FControl->call(m::SheetCommand, {});
     }
     void CellAtPoint(int x, int y, int &col, int &row) override
     {
@@ -988,16 +988,16 @@ public:
         const long long tx = (long long)x * 1440 / FControl->pixelsPerInchX();
         const long long ty = (long long)y * 1440 / FControl->pixelsPerInchY();
         VariantList args{0, 0, tx, ty};
-        FControl->invoke(m::GetCellFromScreenCoord, args);
+        FControl->invoke(m::HitTest, args);
         col = int(args[0].toInt()) - 1;
         row = int(args[1].toInt()) - 1;
     }
-    int32_t GetColumnMarker() override { return addressedInt(m::ColMarker) - 1; }
+    int32_t GetColumnMarker() override { return addressedInt(m::ColumnMarker) - 1; }
     int32_t GetRowMarker() override { return addressedInt(m::RowMarker) - 1; }
-    bool GetGridLines2() override { return addressedBool(m::GridShowVert); }
-    void SetGridLines2(bool value) override { addressedSet(m::GridShowVert, value); }
-    bool GetGridLines1() override { return addressedBool(m::GridShowHoriz); }
-    void SetGridLines1(bool value) override { addressedSet(m::GridShowHoriz, value); }
+    bool GetGridLines2() override { return addressedBool(m::GridLines2); }
+    void SetGridLines2(bool value) override { addressedSet(m::GridLines2, value); }
+    bool GetGridLines1() override { return addressedBool(m::GridLines1); }
+    void SetGridLines1(bool value) override { addressedSet(m::GridLines1, value); }
     void Delete() override { sheetsOf(FControl)->DeleteSheets(FIndex, 1); }
     bool GetViewOnly() override
     {

@@ -35,9 +35,9 @@ TEST_F(ObjectCalls, InsertAndDeleteWithNoCountTouchNothing)
 
 TEST_F(ObjectCalls, DeleteRowsShrinksAfterTheControlDeletes)
 {
-    grid.props[m::MaxRows] = 20;
+    grid.props[m::MaxRow] = 20;
     sheets->GetSheet(1)->DeleteRows(5, 3);
-    EXPECT_EQ(grid.props[m::MaxRows].toInt(), 17);
+    EXPECT_EQ(grid.props[m::MaxRow].toInt(), 17);
     EXPECT_EQ(grid.props[m::AddressedSheet].toInt(), 2);
     auto deletes = grid.callsOf(DispatchCall::Kind::Invoke, m::DeleteRows);
     ASSERT_EQ(deletes.size(), 1u);
@@ -45,14 +45,14 @@ TEST_F(ObjectCalls, DeleteRowsShrinksAfterTheControlDeletes)
     EXPECT_EQ(deletes[0][1].toInt(), 3);
     // the count is written last
     EXPECT_EQ(grid.calls.back().kind, DispatchCall::Kind::Set);
-    EXPECT_EQ(grid.calls.back().id, m::MaxRows);
+    EXPECT_EQ(grid.calls.back().id, m::MaxRow);
 }
 
 TEST_F(ObjectCalls, InsertColumnsGrowsBeforeTheControlInserts)
 {
-    grid.props[m::MaxCols] = 10;
+    grid.props[m::MaxCol] = 10;
     sheets->GetSheet(0)->InsertColumns(0, 2);
-    EXPECT_EQ(grid.props[m::MaxCols].toInt(), 12);
+    EXPECT_EQ(grid.props[m::MaxCol].toInt(), 12);
     EXPECT_EQ(grid.calls.back().kind, DispatchCall::Kind::Invoke);
     EXPECT_EQ(grid.calls.back().id, m::InsertCols);
     EXPECT_EQ(grid.calls.back().args[0].toInt(), 1);
@@ -73,18 +73,18 @@ TEST_F(ObjectCalls, SetIndexMovesTheWrapperEvenWhenRefused)
 
 TEST_F(ObjectCalls, SelectionCornersComeBackZeroBased)
 {
-    grid.methods[m::GetMultiSelItem] = [](std::span<Variant> a) {
+    grid.methods[m::GetSelection] = [](std::span<Variant> a) {
         a[1] = 3; a[2] = 2; a[3] = 3; a[4] = 2;
         return Variant(true);
     };
     auto sel = sheets->GetSheet(0)->GetSelection();
     EXPECT_EQ(sel->GetRect(), (ss::TRect{2, 1, 2, 1}));
-    EXPECT_EQ(grid.callsOf(DispatchCall::Kind::Invoke, m::GetMultiSelItem)[0][0].toInt(), 0);
+    EXPECT_EQ(grid.callsOf(DispatchCall::Kind::Invoke, m::GetSelection)[0][0].toInt(), 0);
 }
 
 TEST_F(ObjectCalls, CellAtPointConvertsPixelsToTwipsAndBack)
 {
-    grid.methods[m::GetCellFromScreenCoord] = [](std::span<Variant> a) {
+    grid.methods[m::HitTest] = [](std::span<Variant> a) {
         a[0] = 4; a[1] = 7;
         return Variant(true);
     };
@@ -92,7 +92,7 @@ TEST_F(ObjectCalls, CellAtPointConvertsPixelsToTwipsAndBack)
     sheets->GetSheet(2)->CellAtPoint(97, 10, col, row);
     EXPECT_EQ(col, 3);
     EXPECT_EQ(row, 6);
-    auto hit = grid.callsOf(DispatchCall::Kind::Invoke, m::GetCellFromScreenCoord)[0];
+    auto hit = grid.callsOf(DispatchCall::Kind::Invoke, m::HitTest)[0];
     EXPECT_EQ(hit[2].toInt(), 97 * 1440 / 96);   // truncated
     EXPECT_EQ(hit[3].toInt(), 150);
     EXPECT_EQ(grid.props[m::AddressedSheet].toInt(), 3);
@@ -107,9 +107,9 @@ TEST_F(ObjectCalls, CellAtPointConvertsPixelsToTwipsAndBack)
 TEST_F(ObjectCalls, ColumnBoundsFollowTheSheetAtCallTime)
 {
     auto column = sheets->GetSheet(0)->GetColumn(4);
-    grid.props[m::MaxRows] = 50;
+    grid.props[m::MaxRow] = 50;
     column->Select();
-    grid.props[m::MaxRows] = 80;
+    grid.props[m::MaxRow] = 80;
     column->Select();
     auto selects = grid.callsOf(DispatchCall::Kind::Invoke, m::SelectBlock);
     ASSERT_EQ(selects.size(), 2u);

@@ -46,6 +46,13 @@ public:
 
     // Full recalculation of every formula (the recalculate member, after load).
     virtual void recalculateAll() = 0;
+    // Recalculates one formula cell and what depends on it (member 314), also
+    // when automatic recalculation is off. The default does a full pass.
+    virtual void recalculateCell(int sheet, int col, int row)
+    {
+        (void)sheet, (void)col, (void)row;
+        recalculateAll();
+    }
     // Everything was replaced (load, clear workbook): drop all state and
     // rebuild from the workbook's formula texts.
     virtual void reset() = 0;

@@ -1,0 +1,89 @@
+#pragma once
+// Text forms of cell values: column names, the stored forms of date and time
+// cells ("mmddyyyy", "hhnnss"), number parsing and display formatting by cell
+// type. The system's number and date conventions come in as a NumberLocale,
+// so nothing here depends on the machine's locale.
+
+#include "grid/core/cell_types.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace grid {
+
+struct NumberLocale {
+    std::string decimalSep = ",";
+    std::string thousandSep = "\xC2\xA0";   // no-break space
+    std::string dateSep = ".";              // short date dd.mm.yyyy
+    std::string timeSep = ":";              // hh:mm:ss, 24-hour
+    std::string currencySymbol = "\xE2\x82\xBD";   // rouble sign
+    bool currencyAfter = true;              // "1 234,50 ₽"
+    static const NumberLocale &russian();
+};
+
+// 1 -> "A", 26 -> "Z", 27 -> "AA"; "" for numbers below 1.
+std::string columnName(int number);
+// "AA" -> 27 (letters in either case); 0 when not a column name.
+int columnNumber(std::string_view letters);
+
+// Calendar conversions on serial days (day 0 = 30 December 1899).
+double serialFromDate(int year, int month, int day);
+bool dateFromSerial(double serial, int &year, int &month, int &day);
+bool validDate(int year, int month, int day);
+
+// "mmddyyyy" <-> serial; nullopt when the text is not that form or no date.
+std::optional<double> parseStoredDate(std::string_view text);
+std::string formatStoredDate(double serial);
+// "hhnnss" <-> fraction of a day; seconds are cut, not rounded.
+std::optional<double> parseStoredTime(std::string_view text);
+std::string formatStoredTime(double fraction);
+
+// Reads a number typed by a person or written by a program: optional sign,
+// digits with either "." or the locale's separator as decimal point, spaces
+// or the locale's thousands separator between digit groups, an exponent.
+// Leading and trailing blanks are allowed. Nothing else.
+std::optional<double> parseNumber(std::string_view text, const NumberLocale &loc);
+// Shortest text that reads back as the same double, with the locale's
+// decimal separator ("1,5", "1E+20", "-0,001").
+std::string formatGeneral(double v, const NumberLocale &loc);
+// Invariant shortest form with "." (file formats, formulas).
+std::string formatInvariant(double v);
+
+// The settings that shape a displayed number; read from the cell by the
+// workbook, filled with the member defaults otherwise.
+struct NumberStyle {
+    int cellType = celltype::Edit;
+    int decimals = 2;
+    std::string decimalSep;       // empty: the locale's
+    std::string thousandSep;      // empty: the locale's
+    bool showThousandSep = false;
+    int negFormat = 0;            // 0: the locale's ("-1,1")
+    int posFormat = 0;            // currency only
+    std::string currencySymbol;   // empty: the locale's
+    bool showCurrencySymbol = true;
+    int leadingZero = 0;          // 0 system (shown), 1 drop, 2 show
+};
+// The displayed text of a number in a cell of a number-like type.
+std::string formatNumber(double v, const NumberStyle &style, const NumberLocale &loc);
+
+struct DateStyle {
+    int format = 99;              // 99 system, 0 DDMONYY, 1 DDMMYY, 2 MMDDYY, 3 YYMMDD
+    bool century = true;
+    int separator = 0;            // character code, 0: the locale's
+};
+std::string formatDate(double serial, const DateStyle &style, const NumberLocale &loc);
+
+struct TimeStyle {
+    int format = 2;               // 2 system (24-hour), 0 12-hour, 1 24-hour
+    bool showSeconds = true;
+    int separator = 0;
+};
+std::string formatTime(double fraction, const TimeStyle &style, const NumberLocale &loc);
+
+// Case folding for names (sheet names, named variables): ASCII and Cyrillic
+// letters compare without regard to case.
+std::string foldCase(std::string_view utf8);
+bool equalsNoCase(std::string_view a, std::string_view b);
+
+} // namespace grid

@@ -1,0 +1,1563 @@
+#include "grid/core/workbook.h"
+
+#include "grid/core/sheet_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace grid {
+
+namespace {
+
+using E = SheetEditor;
+
+bool validCell(int c, int r)
+{
+    return c >= 0 && c < kMaxColumns && r >= 0 && r < kMaxRows;
+}
+
+bool takesNumbers(int type)
+{
+    switch (type) {
+    case celltype::Date:
+    case celltype::Time:
+    case celltype::Button:
+    case celltype::Picture:
+    case celltype::CheckBox: return false;
+    default: return true;
+    }
+}
+
+bool isNumberType(int type)
+{
+    return type >= celltype::Currency && type <= celltype::Scientific;
+}
+
+bool usesWordBooleans(int type)
+{
+    return type == celltype::Edit || type == celltype::StaticText;
+}
+
+// Reads a displayed date back: day, month and year in the order of the cell's
+// date format, any non-digit separators; two-digit years fall into 1950..2049.
+std::optional<double> parseDisplayDate(std::string_view text, int format)
+{
+    int nums[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int n = 0;
+    bool inNum = false;
+    for (char ch : text) {
+        if (ch >= '0' && ch <= '9') {
+            if (!inNum) {
+                if (n == 3)
+                    return std::nullopt;
+                inNum = true;
+                ++n;
+            }
+            if (digits[n - 1] >= 4)
+                return std::nullopt;
+            nums[n - 1] = nums[n - 1] * 10 + (ch - '0');
+            ++digits[n - 1];
+        } else {
+            inNum = false;
+        }
+    }
+    if (n != 3)
+        return std::nullopt;
+    int d, m, y, ydigits;
+    switch (format) {
+    case 2: m = nums[0], d = nums[1], y = nums[2], ydigits = digits[2]; break;
+    case 3: y = nums[0], m = nums[1], d = nums[2], ydigits = digits[0]; break;
+    default: d = nums[0], m = nums[1], y = nums[2], ydigits = digits[2]; break;
+    }
+    if (ydigits <= 2)
+        y += y < 50 ? 2000 : 1900;
+    if (!validDate(y, m, d))
+        return std::nullopt;
+    return serialFromDate(y, m, d);
+}
+
+// "h:mm[:ss] [AM|PM]" with any single-character separator.
+std::optional<double> parseDisplayTime(std::string_view text)
+{
+    int nums[3] = {0, 0, 0};
+    int n = 0;
+    bool inNum = false, pm = false, am = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch >= '0' && ch <= '9') {
+            if (!inNum) {
+                if (n == 3)
+                    return std::nullopt;
+                inNum = true;
+                ++n;
+            }
+            nums[n - 1] = nums[n - 1] * 10 + (ch - '0');
+            if (nums[n - 1] > 99)
+                return std::nullopt;
+        } else {
+            inNum = false;
+            if ((ch == 'P' || ch == 'p') && i + 1 < text.size() && (text[i + 1] == 'M' || text[i + 1] == 'm'))
+                pm = true;
+            if ((ch == 'A' || ch == 'a') && i + 1 < text.size() && (text[i + 1] == 'M' || text[i + 1] == 'm'))
+                am = true;
+        }
+    }
+    if (n < 2)
+        return std::nullopt;
+    int h = nums[0];
+    if (pm && h < 12)
+        h += 12;
+    if (am && h == 12)
+        h = 0;
+    if (h > 23 || nums[1] > 59 || nums[2] > 59)
+        return std::nullopt;
+    return (h * 3600 + nums[1] * 60 + nums[2]) / 86400.0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// construction and collaborators
+
+Workbook::Workbook()
+{
+    sheets_.push_back(std::make_unique<Sheet>("Лист1"));
+}
+
+Workbook::~Workbook() = default;
+
+void Workbook::setCalculator(Calculator *calc)
+{
+    calc_ = calc;
+    if (calc_) {
+        calc_->reset();
+        if (setting(member::AutoRecalc).toBool())
+            calc_->recalculateAll();
+    }
+}
+
+void Workbook::addListener(ChangeListener *l)
+{
+    if (l && std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end())
+        listeners_.push_back(l);
+}
+
+void Workbook::removeListener(ChangeListener *l)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
+}
+
+void Workbook::setTextMeasurer(const TextMeasurer *m)
+{
+    measurer_ = m;
+}
+
+const TextMeasurer &Workbook::textMeasurer() const
+{
+    static const ApproxTextMeasurer approx;
+    return measurer_ ? *measurer_ : approx;
+}
+
+void Workbook::setLocale(const NumberLocale &loc)
+{
+    locale_ = loc;
+    if (!quiet())
+        for (ChangeListener *l : listeners_)
+            l->sheetsChanged();
+}
+
+// ---------------------------------------------------------------------------
+// notifications
+
+void Workbook::touched(int s, const Rect &area, bool content)
+{
+    ++E::counter(sheetRef(s));
+    modified_ = true;
+    if (quiet())
+        return;
+    for (ChangeListener *l : listeners_)
+        l->cellsChanged(s, area);
+    if (content && calc_)
+        notifyCalcBlock(s, area);
+}
+
+void Workbook::notifyCalcBlock(int s, const Rect &area)
+{
+    if (!calc_)
+        return;
+    if (!area.allColumns() && !area.allRows() && area.col1 == area.col2 && area.row1 == area.row2) {
+        calc_->cellChanged(s, area.col1, area.row1);
+        return;
+    }
+    Rect r = clampToUsed(s, area);
+    if (!r.empty())
+        calc_->blockChanged(s, r.col1, r.row1, r.col2, r.row2);
+}
+
+Rect Workbook::clampToUsed(int s, const Rect &area) const
+{
+    const Sheet &sh = sheet(s);
+    Rect used = sh.usedRange();
+    int maxC = std::max(sh.colCount(), used.empty() ? 0 : used.col2 + 1) - 1;
+    int maxR = std::max(sh.rowCount(), used.empty() ? 0 : used.row2 + 1) - 1;
+    Rect r = area;
+    if (r.allColumns())
+        r.col1 = 0, r.col2 = maxC;
+    if (r.allRows())
+        r.row1 = 0, r.row2 = maxR;
+    return r;
+}
+
+void Workbook::structureTouched(int s)
+{
+    ++E::counter(sheetRef(s));
+    modified_ = true;
+    if (quiet())
+        return;
+    for (ChangeListener *l : listeners_)
+        l->structureChanged(s);
+}
+
+void Workbook::sheetsTouched()
+{
+    modified_ = true;
+    if (quiet())
+        return;
+    for (ChangeListener *l : listeners_)
+        l->sheetsChanged();
+}
+
+void Workbook::settingsTouched()
+{
+    modified_ = true;
+    if (quiet())
+        return;
+    for (ChangeListener *l : listeners_)
+        l->settingsChanged();
+}
+
+void Workbook::endBatch()
+{
+    if (--batch_ > 0)
+        return;
+    for (ChangeListener *l : listeners_)
+        l->sheetsChanged();
+    if (calc_) {
+        calc_->reset();
+        if (setting(member::AutoRecalc).toBool())
+            calc_->recalculateAll();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// sheets
+
+int Workbook::findSheet(std::string_view name) const
+{
+    std::string key = foldCase(name);
+    for (int i = 0; i < sheetCount(); ++i)
+        if (foldCase(sheets_[size_t(i)]->name()) == key)
+            return i;
+    return -1;
+}
+
+std::string Workbook::newSheetName() const
+{
+    for (int n = 1;; ++n) {
+        std::string name = "Лист" + std::to_string(n);
+        if (findSheet(name) < 0)
+            return name;
+    }
+}
+
+bool Workbook::insertSheets(int at, int count)
+{
+    if (at < 0 || at > sheetCount() || count <= 0 || sheetCount() + count > kMaxSheets)
+        return false;
+    std::vector<int> oldToNew(static_cast<size_t>(sheetCount()));
+    for (int i = 0; i < sheetCount(); ++i)
+        oldToNew[size_t(i)] = i < at ? i : i + count;
+    for (int i = 0; i < count; ++i)
+        sheets_.insert(sheets_.begin() + at + i, std::make_unique<Sheet>(newSheetName()));
+    if (active_ >= at)
+        active_ += count;
+    if (calc_ && !quiet())
+        calc_->sheetsChanged(oldToNew);
+    sheetsTouched();
+    return true;
+}
+
+bool Workbook::deleteSheets(int at, int count)
+{
+    if (at < 0 || count <= 0 || at + count > sheetCount() || count >= sheetCount())
+        return false;
+    std::vector<int> oldToNew(static_cast<size_t>(sheetCount()));
+    for (int i = 0; i < sheetCount(); ++i)
+        oldToNew[size_t(i)] = i < at ? i : (i < at + count ? -1 : i - count);
+    sheets_.erase(sheets_.begin() + at, sheets_.begin() + at + count);
+    if (active_ >= at + count)
+        active_ -= count;
+    else if (active_ >= at)
+        active_ = std::min(at, sheetCount() - 1);
+    if (calc_ && !quiet())
+        calc_->sheetsChanged(oldToNew);
+    sheetsTouched();
+    return true;
+}
+
+bool Workbook::moveSheets(int from, int count, int to)
+{
+    const int n = sheetCount();
+    if (from < 0 || count <= 0 || from + count > n || to < 0 || to + count > n)
+        return false;
+    if (from == to)
+        return true;
+    std::vector<int> order;   // order[newIndex] = oldIndex
+    for (int i = 0; i < n; ++i)
+        if (i < from || i >= from + count)
+            order.push_back(i);
+    for (int i = 0; i < count; ++i)
+        order.insert(order.begin() + to + i, from + i);
+    std::vector<int> oldToNew(static_cast<size_t>(n));
+    std::vector<std::unique_ptr<Sheet>> moved(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        oldToNew[size_t(order[size_t(i)])] = i;
+        moved[size_t(i)] = std::move(sheets_[size_t(order[size_t(i)])]);
+    }
+    sheets_ = std::move(moved);
+    active_ = oldToNew[size_t(active_)];
+    if (calc_ && !quiet())
+        calc_->sheetsChanged(oldToNew);
+    sheetsTouched();
+    return true;
+}
+
+void Workbook::setSheetCount(int n)
+{
+    n = std::clamp(n, 1, kMaxSheets);
+    if (n > sheetCount())
+        insertSheets(sheetCount(), n - sheetCount());
+    else if (n < sheetCount())
+        deleteSheets(n, sheetCount() - n);
+}
+
+bool Workbook::renameSheet(int s, std::string_view name)
+{
+    if (!validSheet(s) || name.empty() || name.size() > 255)
+        return false;
+    int other = findSheet(name);
+    if (other >= 0 && other != s)
+        return false;
+    std::string old = sheet(s).name();
+    if (old == name)
+        return true;
+    E::name(sheetRef(s)) = std::string(name);
+    if (calc_ && !quiet())
+        calc_->sheetRenamed(s, old, name);
+    sheetsTouched();
+    return true;
+}
+
+void Workbook::setActiveSheet(int s)
+{
+    if (!validSheet(s) || s == active_)
+        return;
+    active_ = s;
+    if (quiet())
+        return;
+    for (ChangeListener *l : listeners_)
+        l->activeSheetChanged(s);
+}
+
+void Workbook::setColCount(int s, int cols)
+{
+    cols = std::clamp(cols, 1, kMaxColumns);
+    if (sheet(s).colCount() == cols)
+        return;
+    E::colCount(sheetRef(s)) = cols;
+    structureTouched(s);
+}
+
+void Workbook::setRowCount(int s, int rows)
+{
+    rows = std::clamp(rows, 1, kMaxRows);
+    if (sheet(s).rowCount() == rows)
+        return;
+    E::rowCount(sheetRef(s)) = rows;
+    structureTouched(s);
+}
+
+// ---------------------------------------------------------------------------
+// cell content
+
+CellValue Workbook::value(int s, int c, int r) const
+{
+    return sheet(s).value(c, r);
+}
+
+std::string_view Workbook::formula(int s, int c, int r) const
+{
+    return sheet(s).formula(c, r);
+}
+
+int Workbook::cellType(int s, int c, int r) const
+{
+    return int(cellSetting(s, c, r, member::CellType).toInt());
+}
+
+std::string Workbook::storedText(int s, int c, int r) const
+{
+    CellValue v = value(s, c, r);
+    switch (v.kind) {
+    case ValueKind::Empty: return {};
+    case ValueKind::Text:
+    case ValueKind::Error: return std::string(v.text);
+    case ValueKind::Bool: return usesWordBooleans(cellType(s, c, r)) ? (v.number ? "True" : "False")
+                                                                     : (v.number ? "1" : "0");
+    case ValueKind::Number: {
+        int type = cellType(s, c, r);
+        if (type == celltype::Date) {
+            std::string t = formatStoredDate(v.number);
+            if (!t.empty())
+                return t;
+        } else if (type == celltype::Time) {
+            std::string t = formatStoredTime(v.number);
+            if (!t.empty())
+                return t;
+        }
+        return formatGeneral(v.number, locale_);
+    }
+    }
+    return {};
+}
+
+std::string Workbook::displayText(int s, int c, int r) const
+{
+    CellValue v = value(s, c, r);
+    if (v.kind == ValueKind::Empty)
+        return {};
+    if (v.kind == ValueKind::Error)
+        return std::string(v.text);
+    const int type = cellType(s, c, r);
+    auto get = [&](MemberId m) { return cellSetting(s, c, r, m); };
+    if (v.kind == ValueKind::Bool)
+        return usesWordBooleans(type) ? (v.number ? "True" : "False") : (v.number ? "1" : "0");
+
+    if (type == celltype::Date) {
+        std::optional<double> serial =
+            v.kind == ValueKind::Number ? std::optional<double>(v.number) : parseStoredDate(v.text);
+        if (!serial)
+            return std::string(v.text);
+        DateStyle ds{int(get(member::DateFormat).toInt()), get(member::DateCentury).toBool(),
+                     int(get(member::DateSeparator).toInt())};
+        std::string out = formatDate(*serial, ds, locale_);
+        return out.empty() ? storedText(s, c, r) : out;
+    }
+    if (type == celltype::Time) {
+        std::optional<double> frac =
+            v.kind == ValueKind::Number ? std::optional<double>(v.number) : parseStoredTime(v.text);
+        if (!frac)
+            return std::string(v.text);
+        TimeStyle ts{int(get(member::TimeFormat).toInt()), get(member::TimeShowSeconds).toBool(),
+                     int(get(member::TimeSeparator).toInt())};
+        return formatTime(*frac, ts, locale_);
+    }
+    if (isNumberType(type)) {
+        std::optional<double> num = v.kind == ValueKind::Number ? std::optional<double>(v.number)
+                                                                 : parseNumber(v.text, locale_);
+        if (!num)
+            return std::string(v.text);
+        NumberStyle ns;
+        ns.cellType = type;
+        switch (type) {
+        case celltype::Number:
+            ns.decimals = int(get(member::StyleCode).toInt());
+            ns.decimalSep = get(member::NumberDecimalSep).toString();
+            ns.thousandSep = get(member::NumberThousandSep).toString();
+            ns.showThousandSep = get(member::NumberShowThousandSep).toBool();
+            ns.negFormat = int(get(member::NumberNegFormat).toInt());
+            ns.leadingZero = int(get(member::NumberLeadingZero).toInt());
+            break;
+        case celltype::Percent:
+            ns.decimals = int(get(member::PercentDecPlaces).toInt());
+            ns.decimalSep = get(member::PercentDecimalSep).toString();
+            ns.negFormat = int(get(member::PercentNegFormat).toInt());
+            ns.leadingZero = int(get(member::PercentLeadingZero).toInt());
+            break;
+        case celltype::Currency:
+            ns.decimals = int(get(member::CurrencyDecPlaces).toInt());
+            ns.thousandSep = get(member::CurrencyThousandSep).toString();
+            ns.showThousandSep = get(member::CurrencyShowThousandSep).toBool();
+            ns.negFormat = int(get(member::CurrencyNegFormat).toInt());
+            ns.posFormat = int(get(member::CurrencyPosFormat).toInt());
+            ns.currencySymbol = get(member::CurrencySymbol).toString();
+            ns.showCurrencySymbol = get(member::CurrencyShowSymbol).toBool();
+            ns.leadingZero = int(get(member::CurrencyLeadingZero).toInt());
+            break;
+        default:
+            ns.decimals = int(get(member::ScientificDecPlaces).toInt());
+            ns.decimalSep = get(member::ScientificDecimalSep).toString();
+            break;
+        }
+        return formatNumber(*num, ns, locale_);
+    }
+    if (v.kind == ValueKind::Number)
+        return formatGeneral(v.number, locale_);
+    return std::string(v.text);
+}
+
+bool Workbook::numberAt(int s, int c, int r, double &out) const
+{
+    CellValue v = value(s, c, r);
+    switch (v.kind) {
+    case ValueKind::Number:
+    case ValueKind::Bool: out = v.number; return true;
+    case ValueKind::Text: {
+        int type = cellType(s, c, r);
+        std::optional<double> d;
+        if (type == celltype::Date)
+            d = parseStoredDate(v.text);
+        else if (type == celltype::Time)
+            d = parseStoredTime(v.text);
+        else
+            d = parseNumber(type == celltype::Percent && !v.text.empty() && v.text.back() == '%'
+                                ? v.text.substr(0, v.text.size() - 1)
+                                : v.text,
+                            locale_);
+        if (!d)
+            return false;
+        out = *d;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool Workbook::setValue(int s, int c, int r, const CellValue &v)
+{
+    if (!validSheet(s) || !validCell(c, r))
+        return false;
+    Sheet &sh = sheetRef(s);
+    if (v.kind == ValueKind::Empty) {
+        if (Cell *cell = E::find(sh, c, r)) {
+            cell->clearValue();
+            E::prune(sh, c, r);
+        }
+    } else {
+        E::get(sh, c, r).setValue(v);
+    }
+    touched(s, Rect::cell(c, r), true);
+    return true;
+}
+
+namespace {
+
+// The value a cell of `type` keeps for a variant written through the stored
+// value (display == false) or the displayed text (display == true).
+CellValue convertForCell(int type, const Variant &v, bool display, const NumberLocale &loc, int dateFormat,
+                         std::string &buf)
+{
+    (void)display;
+    switch (v.type()) {
+    case Variant::Type::Null: return {};
+    case Variant::Type::Bool:
+        buf = usesWordBooleans(type) ? (v.toBool() ? "True" : "False") : (v.toBool() ? "1" : "0");
+        return CellValue::ofText(buf);
+    case Variant::Type::Int:
+    case Variant::Type::Double: {
+        double d = v.toDouble();
+        if (type == celltype::Date) {
+            buf = formatStoredDate(d);
+            return buf.empty() ? CellValue::ofNumber(d) : CellValue::ofText(buf);
+        }
+        if (type == celltype::Time) {
+            buf = formatStoredTime(d);
+            return CellValue::ofText(buf);
+        }
+        if (type == celltype::CheckBox || type == celltype::Button || type == celltype::Picture) {
+            buf = formatGeneral(d, loc);
+            return CellValue::ofText(buf);
+        }
+        return CellValue::ofNumber(d);
+    }
+    case Variant::Type::Date: {
+        double d = v.toDate().serial;
+        if (type == celltype::Date)
+            buf = formatStoredDate(d);
+        else if (type == celltype::Time)
+            buf = formatStoredTime(d);
+        else
+            buf = v.toString();
+        return buf.empty() ? CellValue{} : CellValue::ofText(buf);
+    }
+    default: break;
+    }
+    buf = v.toString();
+    if (buf.empty())
+        return {};
+    if (isNumberType(type)) {
+        std::string_view t = buf;
+        while (!t.empty() && t.back() == ' ')
+            t.remove_suffix(1);
+        if (type == celltype::Percent && !t.empty() && t.back() == '%')
+            t.remove_suffix(1);
+        if (auto d = parseNumber(t, loc))
+            return CellValue::ofNumber(*d);
+        return CellValue::ofText(buf);
+    }
+    if (type == celltype::Date && !parseStoredDate(buf)) {
+        if (auto d = parseDisplayDate(buf, dateFormat)) {
+            buf = formatStoredDate(*d);
+            return CellValue::ofText(buf);
+        }
+    }
+    if (type == celltype::Time && !parseStoredTime(buf)) {
+        if (auto t = parseDisplayTime(buf)) {
+            buf = formatStoredTime(*t);
+            return CellValue::ofText(buf);
+        }
+    }
+    return CellValue::ofText(buf);
+}
+
+Rect concreteArea(const Sheet &sh, const Rect &a)
+{
+    Rect r = a;
+    if (r.allColumns())
+        r.col1 = 0, r.col2 = sh.colCount() - 1;
+    if (r.allRows())
+        r.row1 = 0, r.row2 = sh.rowCount() - 1;
+    r.col1 = std::max(r.col1, 0);
+    r.row1 = std::max(r.row1, 0);
+    r.col2 = std::min(r.col2, kMaxColumns - 1);
+    r.row2 = std::min(r.row2, kMaxRows - 1);
+    return r;
+}
+
+} // namespace
+
+void Workbook::writeValue(int s, const Rect &area, const Variant &v, bool display)
+{
+    if (!validSheet(s) || area.empty())
+        return;
+    if (v.type() == Variant::Type::String) {
+        std::string text = v.toString();
+        if (text.size() > 1 && text[0] == '=') {
+            if (setFormula(s, area, text, nullptr))
+                return;
+        }
+    }
+    Sheet &sh = sheetRef(s);
+    Rect a = concreteArea(sh, area);
+    std::string buf;
+    for (int r = a.row1; r <= a.row2; ++r) {
+        for (int c = a.col1; c <= a.col2; ++c) {
+            int type = cellType(s, c, r);
+            int dateFormat = type == celltype::Date ? int(cellSetting(s, c, r, member::DateFormat).toInt()) : 99;
+            CellValue cv = convertForCell(type, v, display, locale_, dateFormat, buf);
+            if (cv.kind == ValueKind::Empty) {
+                if (Cell *cell = E::find(sh, c, r)) {
+                    cell->clearValue();
+                    E::prune(sh, c, r);
+                }
+            } else {
+                E::get(sh, c, r).setValue(cv);
+            }
+        }
+    }
+    touched(s, area, true);
+}
+
+void Workbook::setStoredText(int s, const Rect &area, std::string_view text)
+{
+    writeValue(s, area, Variant(text), false);
+}
+
+void Workbook::setDisplayText(int s, const Rect &area, std::string_view text)
+{
+    writeValue(s, area, Variant(text), true);
+}
+
+bool Workbook::typeText(int s, int c, int r, std::string_view text, std::string *error)
+{
+    if (!validSheet(s) || !validCell(c, r))
+        return false;
+    if (text.size() > 1 && text[0] == '=')
+        return setFormula(s, Rect::cell(c, r), text, error);
+    Sheet &sh = sheetRef(s);
+    if (CellExtras *ex = E::findExtras(sh, c, r); ex && !ex->formula.empty()) {
+        ex->formula.clear();
+        E::pruneExtras(sh, c, r);
+    }
+    writeValue(s, Rect::cell(c, r), Variant(text), true);
+    return true;
+}
+
+bool Workbook::setNumber(int s, int c, int r, double v)
+{
+    if (!validSheet(s) || c < 0 || r < 0 || c >= sheet(s).colCount() || r >= sheet(s).rowCount() ||
+        !std::isfinite(v))
+        return false;
+    int type = cellType(s, c, r);
+    if (!takesNumbers(type))
+        return false;
+    MemberId minId = 0, maxId = 0;
+    switch (type) {
+    case celltype::Number: minId = member::NumberMin, maxId = member::NumberMax; break;
+    case celltype::Percent: minId = member::PercentMin, maxId = member::PercentMax; break;
+    case celltype::Currency: minId = member::CurrencyMin, maxId = member::CurrencyMax; break;
+    case celltype::Scientific: minId = member::ScientificMin, maxId = member::ScientificMax; break;
+    default: break;
+    }
+    if (minId) {
+        double lo = cellSetting(s, c, r, minId).toDouble(), hi = cellSetting(s, c, r, maxId).toDouble();
+        if (lo <= hi && (v < lo || v > hi))
+            return false;
+    }
+    return setValue(s, c, r, CellValue::ofNumber(v));
+}
+
+bool Workbook::getNumber(int s, int c, int r, double &out) const
+{
+    if (!validSheet(s) || c < 0 || r < 0 || c >= sheet(s).colCount() || r >= sheet(s).rowCount())
+        return false;
+    int type = cellType(s, c, r);
+    if (!takesNumbers(type))
+        return false;
+    CellValue v = value(s, c, r);
+    if (v.kind == ValueKind::Number) {
+        out = v.number;
+        return true;
+    }
+    if (v.kind != ValueKind::Text)
+        return false;
+    return numberAt(s, c, r, out);
+}
+
+bool Workbook::getInteger(int s, int c, int r, int32_t &out) const
+{
+    double d;
+    if (!getNumber(s, c, r, d))
+        return false;
+    double rd = std::round(d);
+    if (std::fabs(d - rd) > 1e-9 * std::max(1.0, std::fabs(d)) || rd < -2147483648.0 || rd > 2147483647.0)
+        return false;
+    out = int32_t(rd);
+    return true;
+}
+
+bool Workbook::setFormula(int s, const Rect &area, std::string_view text, std::string *error)
+{
+    if (!validSheet(s) || area.empty())
+        return false;
+    std::string stored(text);
+    if (!text.empty() && calc_) {
+        std::string err;
+        if (!calc_->normalize(s, text, stored, err)) {
+            if (error)
+                *error = err;
+            return false;
+        }
+    }
+    Sheet &sh = sheetRef(s);
+    Rect a = concreteArea(sh, area);
+    for (int r = a.row1; r <= a.row2; ++r)
+        for (int c = a.col1; c <= a.col2; ++c) {
+            if (stored.empty()) {
+                if (CellExtras *ex = E::findExtras(sh, c, r)) {
+                    ex->formula.clear();
+                    E::pruneExtras(sh, c, r);
+                }
+            } else {
+                E::extras(sh, c, r).formula = stored;
+            }
+        }
+    touched(s, area, true);
+    return true;
+}
+
+void Workbook::setFormulaResult(int s, int c, int r, const CellValue &v)
+{
+    if (!validSheet(s) || !validCell(c, r))
+        return;
+    Sheet &sh = sheetRef(s);
+    if (v.kind == ValueKind::Empty) {
+        if (Cell *cell = E::find(sh, c, r)) {
+            cell->clearValue();
+            E::prune(sh, c, r);
+        }
+    } else {
+        E::get(sh, c, r).setValue(v);
+    }
+    ++E::counter(sh);
+    if (quiet())
+        return;
+    for (ChangeListener *l : listeners_)
+        l->cellsChanged(s, Rect::cell(c, r));
+}
+
+// ---------------------------------------------------------------------------
+// extras
+
+Variant Workbook::cellExtra(int s, int c, int r, MemberId m) const
+{
+    const Sheet &sh = sheet(s);
+    if (c < 0 || r < 0) {
+        if (m != member::UserTag)
+            return m == member::ListIndex ? Variant(-1) : Variant(std::string());
+        if (c >= 0) {
+            auto it = sh.columns().find(c);
+            return it == sh.columns().end() ? Variant(std::string()) : Variant(it->second.userTag.toString());
+        }
+        if (r >= 0)
+            return Variant(sh.rowTag(r).toString());
+        return Variant(sh.setting(member::UserTag).toString());
+    }
+    const CellExtras *ex = sh.extras(c, r);
+    switch (m) {
+    case member::Note: return Variant(ex ? ex->note : std::string());
+    case member::UserTag: return Variant(ex ? ex->userTag : std::string());
+    case member::Picture: return Variant(ex ? ex->picture : Picture{});
+    case member::ListIndex: return Variant(ex ? ex->listIndex : -1);
+    case member::Formula: return Variant(ex ? ex->formula : std::string());
+    default: return {};
+    }
+}
+
+void Workbook::setCellExtra(int s, const Rect &area, MemberId m, const Variant &v)
+{
+    if (!validSheet(s) || area.empty())
+        return;
+    Sheet &sh = sheetRef(s);
+    if (m == member::UserTag && (area.allColumns() || area.allRows())) {
+        Variant tag = v.isNull() || v.toString().empty() ? Variant() : Variant(v.toString());
+        if (area.allColumns() && area.allRows()) {
+            if (tag.isNull())
+                E::settings(sh).erase(member::UserTag);
+            else
+                E::settings(sh)[member::UserTag] = tag;
+        } else if (area.allRows()) {
+            for (int c = area.col1; c <= area.col2; ++c) {
+                E::column(sh, c).userTag = tag;
+                E::pruneColumn(sh, c);
+            }
+        } else {
+            for (int r = area.row1; r <= area.row2; ++r) {
+                if (tag.isNull())
+                    E::rowTags(sh).erase(r);
+                else
+                    E::rowTags(sh)[r] = tag;
+            }
+        }
+        touched(s, area, false);
+        return;
+    }
+    Rect a = concreteArea(sh, area);
+    for (int r = a.row1; r <= a.row2; ++r)
+        for (int c = a.col1; c <= a.col2; ++c) {
+            CellExtras *ex = E::findExtras(sh, c, r);
+            bool clearing = v.isNull() || (m == member::ListIndex ? v.toInt() == -1
+                                           : m == member::Picture  ? v.toPicture().empty()
+                                                                   : v.toString().empty());
+            if (clearing && !ex)
+                continue;
+            CellExtras &e = ex ? *ex : E::extras(sh, c, r);
+            switch (m) {
+            case member::Note: e.note = v.toString(); break;
+            case member::UserTag: e.userTag = v.toString(); break;
+            case member::Picture: e.picture = v.toPicture(); break;
+            case member::ListIndex: e.listIndex = int(std::clamp<int64_t>(v.toInt(), -1, 32767)); break;
+            default: break;
+            }
+            E::pruneExtras(sh, c, r);
+        }
+    touched(s, area, false);
+}
+
+// ---------------------------------------------------------------------------
+// settings
+
+Variant Workbook::cellSetting(int s, int c, int r, MemberId m) const
+{
+    const Sheet &sh = sheet(s);
+    const Variant *v = nullptr;
+    if (c >= 0 && r >= 0)
+        v = styles_.find(sh.cellStyle(c, r), m);
+    if (!v && r >= 0)
+        v = styles_.find(sh.rowStyle(r), m);
+    if (!v && c >= 0)
+        v = styles_.find(sh.columnStyle(c), m);
+    if (!v)
+        v = styles_.find(sh.sheetStyle(), m);
+    if (v)
+        return *v;
+    if (const MemberInfo *info = findMember(m))
+        return memberDefault(*info);
+    return Variant(int64_t(0));   // border keys: no line, colour 0
+}
+
+void Workbook::setCellSetting(int s, const Rect &area, MemberId m, const Variant &value)
+{
+    if (!validSheet(s) || area.empty())
+        return;
+    const MemberInfo *info = findMember(m);
+    const Variant v = info ? coerceToMemberType(*info, value) : value;
+    Sheet &sh = sheetRef(s);
+    Rect a = area;
+    // A block spanning the sheet's full height or width formats whole
+    // columns or rows.
+    if (!a.allRows() && a.row1 <= 0 && a.row2 >= sh.rowCount() - 1)
+        a.row1 = a.row2 = -1;
+    if (!a.allColumns() && a.col1 <= 0 && a.col2 >= sh.colCount() - 1)
+        a.col1 = a.col2 = -1;
+    a.col1 = a.allColumns() ? -1 : std::max(a.col1, 0);
+    a.row1 = a.allRows() ? -1 : std::max(a.row1, 0);
+    a.col2 = a.allColumns() ? -1 : std::min(a.col2, kMaxColumns - 1);
+    a.row2 = a.allRows() ? -1 : std::min(a.row2, kMaxRows - 1);
+    if (a.empty())
+        return;
+
+    // A picture belongs to a picture cell: changing a cell's type drops it.
+    std::vector<std::pair<int, int>> dropPictures;
+    if (m == member::CellType) {
+        int newType = int(v.isNull() ? 1 : v.toInt());
+        for (auto &[k, ex] : E::extrasMap(sh)) {
+            int c = E::keyCol(k), r = E::keyRow(k);
+            if (!ex.picture.empty() && a.contains(c, r) && cellType(s, c, r) != newType)
+                dropPictures.emplace_back(c, r);
+        }
+    }
+
+    std::unordered_map<StyleId, StyleId> memoWith, memoWithout;
+    auto withV = [&](StyleId id) {
+        auto [it, fresh] = memoWith.try_emplace(id, 0);
+        if (fresh)
+            it->second = styles_.with(id, m, v);
+        return it->second;
+    };
+    auto withoutM = [&](StyleId id) {
+        auto [it, fresh] = memoWithout.try_emplace(id, 0);
+        if (fresh)
+            it->second = styles_.without(id, m);
+        return it->second;
+    };
+    std::vector<std::pair<int, int>> maybeBlank;
+    auto stripCells = [&](int c1, int r1, int c2, int r2) {
+        E::rows(sh).forRows(r1, r2, [&](RowEntry &re) {
+            for (size_t i = re.lowerBound(c1); i < re.cells.size() && re.cells[i].col() <= c2; ++i) {
+                Cell &cell = re.cells[i];
+                StyleId ns = withoutM(cell.style());
+                if (ns != cell.style()) {
+                    cell.setStyle(ns);
+                    if (cell.isBlank())
+                        maybeBlank.emplace_back(cell.col(), re.row);
+                }
+            }
+        });
+    };
+
+    if (a.allColumns() && a.allRows()) {
+        E::sheetStyle(sh) = withV(sh.sheetStyle());
+        for (auto it = E::columns(sh).begin(); it != E::columns(sh).end();) {
+            it->second.style = withoutM(it->second.style);
+            it = it->second.isBlank() ? E::columns(sh).erase(it) : std::next(it);
+        }
+        std::vector<int> blankRows;
+        E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
+            re.style = withoutM(re.style);
+            if (re.isBlank())
+                blankRows.push_back(re.row);
+        });
+        for (int r : blankRows)
+            E::pruneRow(sh, r);
+        stripCells(0, 0, kMaxColumns, kMaxRows);
+    } else if (a.allRows()) {   // whole columns
+        for (int c = a.col1; c <= a.col2; ++c) {
+            E::column(sh, c).style = withV(sh.columnStyle(c));
+            E::pruneColumn(sh, c);
+        }
+        stripCells(a.col1, 0, a.col2, kMaxRows);
+        if (!v.isNull()) {
+            // Rows that carry this setting would hide the column's: their
+            // cells in the column take it explicitly.
+            std::vector<int> styledRows;
+            E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
+                if (styles_.find(re.style, m))
+                    styledRows.push_back(re.row);
+            });
+            for (int r : styledRows)
+                for (int c = a.col1; c <= a.col2; ++c) {
+                    Cell &cell = E::get(sh, c, r);
+                    cell.setStyle(withV(cell.style()));
+                }
+        }
+    } else if (a.allColumns()) {   // whole rows
+        for (int r = a.row1; r <= a.row2; ++r) {
+            RowEntry &re = E::rows(sh).get(r);
+            re.style = withV(re.style);
+            E::pruneRow(sh, r);
+        }
+        stripCells(0, a.row1, kMaxColumns, a.row2);
+    } else {
+        for (int r = a.row1; r <= a.row2; ++r)
+            for (int c = a.col1; c <= a.col2; ++c) {
+                Cell &cell = E::get(sh, c, r);
+                StyleId ns = withV(cell.style());
+                cell.setStyle(ns);
+                if (cell.isBlank())
+                    maybeBlank.emplace_back(c, r);
+            }
+    }
+    for (auto [c, r] : maybeBlank)
+        E::prune(sh, c, r);
+    for (auto [c, r] : dropPictures) {
+        if (CellExtras *ex = E::findExtras(sh, c, r)) {
+            ex->picture = Picture{};
+            E::pruneExtras(sh, c, r);
+        }
+    }
+    touched(s, a, m == member::CellType);
+}
+
+BorderLine Workbook::border(int s, int c, int r, int side) const
+{
+    auto line = [&](MemberId styleKey, MemberId colorKey) {
+        return BorderLine{int(cellSetting(s, c, r, styleKey).toInt()),
+                          uint32_t(cellSetting(s, c, r, colorKey).toInt())};
+    };
+    switch (side) {
+    case border::Left: return line(key::BorderLeftStyle, key::BorderLeftColor);
+    case border::Right: return line(key::BorderRightStyle, key::BorderRightColor);
+    case border::Top: return line(key::BorderTopStyle, key::BorderTopColor);
+    case border::Bottom: return line(key::BorderBottomStyle, key::BorderBottomColor);
+    case border::Outline: {
+        BorderLine l = border(s, c, r, border::Left);
+        for (int sd : {border::Right, border::Top, border::Bottom})
+            if (!(border(s, c, r, sd) == l))
+                return {};
+        return l;
+    }
+    default: return {};
+    }
+}
+
+void Workbook::setBorder(int s, const Rect &block, int side, const BorderLine &line)
+{
+    if (!validSheet(s) || block.empty())
+        return;
+    auto apply = [&](const Rect &a, MemberId styleKey, MemberId colorKey) {
+        if (a.empty())
+            return;
+        setCellSetting(s, a, styleKey, Variant(int64_t(line.style)));
+        setCellSetting(s, a, colorKey, Variant(int64_t(line.color)));
+    };
+    const Rect &b = block;
+    switch (side) {
+    case border::Left: apply(b, key::BorderLeftStyle, key::BorderLeftColor); break;
+    case border::Right: apply(b, key::BorderRightStyle, key::BorderRightColor); break;
+    case border::Top: apply(b, key::BorderTopStyle, key::BorderTopColor); break;
+    case border::Bottom: apply(b, key::BorderBottomStyle, key::BorderBottomColor); break;
+    case border::Outline:
+        if (!b.allColumns()) {
+            apply({b.col1, b.row1, b.col1, b.row2}, key::BorderLeftStyle, key::BorderLeftColor);
+            apply({b.col2, b.row1, b.col2, b.row2}, key::BorderRightStyle, key::BorderRightColor);
+        }
+        if (!b.allRows()) {
+            apply({b.col1, b.row1, b.col2, b.row1}, key::BorderTopStyle, key::BorderTopColor);
+            apply({b.col1, b.row2, b.col2, b.row2}, key::BorderBottomStyle, key::BorderBottomColor);
+        }
+        break;
+    default: break;
+    }
+}
+
+FontSpec Workbook::font(int s, int c, int r) const
+{
+    FontSpec f;
+    f.name = cellSetting(s, c, r, member::FontName).toString();
+    f.size = cellSetting(s, c, r, member::FontSize).toDouble();
+    f.bold = cellSetting(s, c, r, member::FontBold).toBool();
+    f.italic = cellSetting(s, c, r, member::FontItalic).toBool();
+    f.underline = cellSetting(s, c, r, member::FontUnderline).toBool();
+    f.strikeOut = cellSetting(s, c, r, member::FontStrikeOut).toBool();
+    f.color = uint32_t(cellSetting(s, c, r, member::ForeColor).toInt());
+    return f;
+}
+
+Variant Workbook::sheetSetting(int s, MemberId m) const
+{
+    return sheet(s).setting(m);
+}
+
+void Workbook::setSheetSetting(int s, MemberId m, const Variant &value)
+{
+    if (!validSheet(s))
+        return;
+    const MemberInfo *info = findMember(m);
+    Variant v = info ? coerceToMemberType(*info, value) : value;
+    auto &map = E::settings(sheetRef(s));
+    if (v.isNull())
+        map.erase(m);
+    else
+        map[m] = v;
+    structureTouched(s);
+}
+
+Variant Workbook::setting(MemberId m) const
+{
+    auto it = settings_.find(m);
+    if (it != settings_.end())
+        return it->second;
+    if (const MemberInfo *info = findMember(m))
+        return memberDefault(*info);
+    return {};
+}
+
+void Workbook::setSetting(MemberId m, const Variant &value)
+{
+    const MemberInfo *info = findMember(m);
+    Variant v = info ? coerceToMemberType(*info, value) : value;
+    if (v.isNull())
+        settings_.erase(m);
+    else
+        settings_[m] = v;
+    settingsTouched();
+    if (m == member::AutoRecalc && v.toBool() && calc_ && !quiet())
+        calc_->recalculateAll();
+}
+
+// ---------------------------------------------------------------------------
+// columns and rows
+
+void Workbook::setColumnWidth(int s, int c1, int c2, double chars)
+{
+    if (!validSheet(s))
+        return;
+    Sheet &sh = sheetRef(s);
+    c1 = std::max(c1, 0);
+    c2 = std::min(c2, kMaxColumns - 1);
+    double w = std::isfinite(chars) && chars >= 0 ? std::min(chars, 255.0 * 4) : -1;
+    for (int c = c1; c <= c2; ++c) {
+        E::column(sh, c).width = w;
+        E::pruneColumn(sh, c);
+    }
+    structureTouched(s);
+}
+
+void Workbook::setRowHeight(int s, int r1, int r2, double points)
+{
+    if (!validSheet(s))
+        return;
+    Sheet &sh = sheetRef(s);
+    r1 = std::max(r1, 0);
+    r2 = std::min(r2, kMaxRows - 1);
+    double h = std::isfinite(points) && points >= 0 ? std::min(points, 409.5 * 4) : -1;
+    for (int r = r1; r <= r2; ++r) {
+        if (h < 0 && !E::rows(sh).find(r))
+            continue;
+        E::rows(sh).get(r).height = h;
+        E::pruneRow(sh, r);
+    }
+    structureTouched(s);
+}
+
+void Workbook::setDefaultColumnWidth(int s, double chars)
+{
+    if (!validSheet(s) || !std::isfinite(chars) || chars < 0)
+        return;
+    E::defaultWidth(sheetRef(s)) = std::min(chars, 255.0 * 4);
+    structureTouched(s);
+}
+
+void Workbook::setDefaultRowHeight(int s, double points)
+{
+    if (!validSheet(s) || !std::isfinite(points) || points < 0)
+        return;
+    E::defaultHeight(sheetRef(s)) = std::min(points, 409.5 * 4);
+    structureTouched(s);
+}
+
+void Workbook::setColumnsHidden(int s, int c1, int c2, bool hidden)
+{
+    if (!validSheet(s))
+        return;
+    Sheet &sh = sheetRef(s);
+    c1 = std::max(c1, 0);
+    c2 = std::min(c2, kMaxColumns - 1);
+    for (int c = c1; c <= c2; ++c) {
+        if (!hidden && !sh.columnHidden(c))
+            continue;
+        E::column(sh, c).hidden = hidden;
+        E::pruneColumn(sh, c);
+    }
+    structureTouched(s);
+}
+
+void Workbook::setRowsHidden(int s, int r1, int r2, bool hidden)
+{
+    if (!validSheet(s))
+        return;
+    Sheet &sh = sheetRef(s);
+    r1 = std::max(r1, 0);
+    r2 = std::min(r2, kMaxRows - 1);
+    for (int r = r1; r <= r2; ++r) {
+        if (!hidden && !sh.rowHidden(r))
+            continue;
+        RowEntry &re = E::rows(sh).get(r);
+        re.flags = hidden ? (re.flags | kRowHidden) : (re.flags & ~kRowHidden);
+        E::pruneRow(sh, r);
+    }
+    structureTouched(s);
+}
+
+void Workbook::setColumnBreak(int s, int c, bool on)
+{
+    if (!validSheet(s) || c < 0 || c >= kMaxColumns)
+        return;
+    Sheet &sh = sheetRef(s);
+    E::column(sh, c).pageBreak = on;
+    E::pruneColumn(sh, c);
+    structureTouched(s);
+}
+
+void Workbook::setRowBreak(int s, int r, bool on)
+{
+    if (!validSheet(s) || r < 0 || r >= kMaxRows)
+        return;
+    Sheet &sh = sheetRef(s);
+    if (!on && !E::rows(sh).find(r))
+        return;
+    RowEntry &re = E::rows(sh).get(r);
+    re.flags = on ? (re.flags | kRowPageBreak) : (re.flags & ~kRowPageBreak);
+    E::pruneRow(sh, r);
+    structureTouched(s);
+}
+
+Variant Workbook::columnData(int s, int c) const
+{
+    auto it = sheet(s).columns().find(c);
+    return it == sheet(s).columns().end() ? Variant() : it->second.data;
+}
+
+void Workbook::setColumnData(int s, int c, const Variant &v)
+{
+    if (!validSheet(s) || c < 0 || c >= kMaxColumns)
+        return;
+    Sheet &sh = sheetRef(s);
+    E::column(sh, c).data = v;
+    E::pruneColumn(sh, c);
+    modified_ = true;
+}
+
+Variant Workbook::rowData(int s, int r) const
+{
+    return sheet(s).rowData(r);
+}
+
+void Workbook::setRowData(int s, int r, const Variant &v)
+{
+    if (!validSheet(s) || r < 0 || r >= kMaxRows)
+        return;
+    if (v.isNull())
+        E::rowData(sheetRef(s)).erase(r);
+    else
+        E::rowData(sheetRef(s))[r] = v;
+    modified_ = true;
+}
+
+double Workbook::bestWidth(int s, int c) const
+{
+    const Sheet &sh = sheet(s);
+    const TextMeasurer &tm = textMeasurer();
+    double widest = 0;
+    bool any = false;
+    sh.forEachCell(Rect::columns(c, c), [&](int col, int row, const Cell &cell) {
+        if (cell.kind() == ValueKind::Empty)
+            return;
+        if (auto m = sh.merges().find(col, row); m && m->col1 != m->col2)
+            return;   // a merged cell wider than the column does not set its width
+        std::string text = displayText(s, col, row);
+        FontSpec f = font(s, col, row);
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t nl = text.find('\n', start);
+            std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
+            widest = std::max(widest, tm.textWidth(line, f));
+            if (nl == std::string::npos)
+                break;
+            start = nl + 1;
+        }
+        any = true;
+    });
+    if (!any)
+        return sh.defaultColumnWidth();
+    FontSpec base = font(s, -1, -1);
+    return pointsToColumnWidth(widest + kColumnPaddingPt + 1.5, tm.digitWidth(base));
+}
+
+double Workbook::bestHeight(int s, int r) const
+{
+    const Sheet &sh = sheet(s);
+    const TextMeasurer &tm = textMeasurer();
+    double tallest = 0;
+    bool any = false;
+    sh.forEachCell(Rect::rows(r, r), [&](int col, int row, const Cell &cell) {
+        if (cell.kind() == ValueKind::Empty)
+            return;
+        if (auto m = sh.merges().find(col, row); m && m->row1 != m->row2)
+            return;
+        std::string text = displayText(s, col, row);
+        FontSpec f = font(s, col, row);
+        const bool wrap = cellSetting(s, col, row, member::WordWrap).toBool();
+        double avail = columnWidthToPoints(sh.columnWidth(col), tm.digitWidth(font(s, -1, -1))) - kColumnPaddingPt;
+        int lines = 0;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t nl = text.find('\n', start);
+            std::string_view line(text.data() + start, (nl == std::string::npos ? text.size() : nl) - start);
+            int n = 1;
+            if (wrap && avail > 0) {
+                // Greedy wrapping at blanks.
+                double used = 0;
+                size_t p = 0;
+                while (p < line.size()) {
+                    size_t sp = line.find(' ', p);
+                    std::string_view word = line.substr(p, sp == std::string::npos ? line.size() - p : sp - p + 1);
+                    double w = tm.textWidth(word, f);
+                    if (used > 0 && used + w > avail) {
+                        ++n;
+                        used = 0;
+                    }
+                    used += w;
+                    if (sp == std::string::npos)
+                        break;
+                    p = sp + 1;
+                }
+            }
+            lines += n;
+            if (nl == std::string::npos)
+                break;
+            start = nl + 1;
+        }
+        tallest = std::max(tallest, lines * tm.lineHeight(f));
+        any = true;
+    });
+    if (!any)
+        return sh.defaultRowHeight();
+    return std::max(tallest + 2.0, 3.0);
+}
+
+// ---------------------------------------------------------------------------
+// merged areas
+
+bool Workbook::addMerge(int s, const Rect &area)
+{
+    if (!validSheet(s) || area.allColumns() || area.allRows() || area.empty() || area.col1 < 0 ||
+        area.row1 < 0 || area.col2 >= kMaxColumns || area.row2 >= kMaxRows)
+        return false;
+    E::merges(sheetRef(s)).add(area);
+    structureTouched(s);
+    return true;
+}
+
+bool Workbook::removeMerge(int s, int col1, int row1)
+{
+    if (!validSheet(s))
+        return false;
+    if (!E::merges(sheetRef(s)).removeAt(col1, row1))
+        return false;
+    structureTouched(s);
+    return true;
+}
+
+std::optional<Rect> Workbook::mergeAt(int s, int c, int r) const
+{
+    return sheet(s).merges().find(c, r);
+}
+
+// ---------------------------------------------------------------------------
+// selection
+
+void Workbook::select(int s, const Rect &block)
+{
+    if (!validSheet(s))
+        return;
+    Rect b = block;
+    if (b.col1 > b.col2)
+        std::swap(b.col1, b.col2);
+    if (b.row1 > b.row2)
+        std::swap(b.row1, b.row2);
+    setSelection(s, {b}, std::max(b.col1, 0), std::max(b.row1, 0));
+}
+
+void Workbook::setSelection(int s, std::vector<Rect> blocks, int activeCol, int activeRow)
+{
+    if (!validSheet(s))
+        return;
+    Sheet &sh = sheetRef(s);
+    if (blocks.empty())
+        blocks.push_back(Rect::cell(activeCol, activeRow));
+    E::selection(sh) = std::move(blocks);
+    bool moved = sh.activeCol() != activeCol || sh.activeRow() != activeRow;
+    E::activeCol(sh) = std::clamp(activeCol, 0, kMaxColumns - 1);
+    E::activeRow(sh) = std::clamp(activeRow, 0, kMaxRows - 1);
+    if (quiet())
+        return;
+    for (ChangeListener *l : listeners_) {
+        l->selectionChanged(s);
+        if (moved)
+            l->activeCellChanged(s, sh.activeCol(), sh.activeRow());
+    }
+}
+
+void Workbook::setActiveCell(int s, int c, int r)
+{
+    setSelection(s, {Rect::cell(c, r)}, c, r);
+}
+
+// ---------------------------------------------------------------------------
+// named variables
+
+std::string Workbook::nameValue(std::string_view name) const
+{
+    for (const auto &[n, v] : names_)
+        if (equalsNoCase(n, name))
+            return v;
+    return {};
+}
+
+std::string Workbook::nextName(std::string_view name) const
+{
+    if (name.empty())
+        return names_.empty() ? std::string() : names_.front().first;
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (equalsNoCase(names_[i].first, name))
+            return i + 1 < names_.size() ? names_[i + 1].first : std::string();
+    return {};
+}
+
+bool Workbook::setName(std::string_view name, std::string_view value)
+{
+    if (name.empty())
+        return value.empty();
+    auto it = std::find_if(names_.begin(), names_.end(), [&](const auto &p) { return equalsNoCase(p.first, name); });
+    if (value.empty()) {
+        if (it == names_.end())
+            return true;
+        names_.erase(it);
+    } else if (it != names_.end()) {
+        if (it->second == value)
+            return true;
+        it->second = std::string(value);
+    } else {
+        names_.emplace_back(std::string(name), std::string(value));
+    }
+    modified_ = true;
+    if (calc_ && !quiet())
+        calc_->nameChanged(name);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// state and recalculation
+
+void Workbook::setRedraw(bool on)
+{
+    if (redraw_ == on)
+        return;
+    redraw_ = on;
+    for (ChangeListener *l : listeners_)
+        l->redrawChanged(on);
+}
+
+void Workbook::recalculate()
+{
+    if (calc_)
+        calc_->recalculateAll();
+}
+
+void Workbook::recalculateCell(int s, int c, int r)
+{
+    if (calc_ && validSheet(s) && validCell(c, r))
+        calc_->recalculateCell(s, c, r);
+}
+
+// ---------------------------------------------------------------------------
+// raw setters for readers
+
+void Workbook::setCellRaw(int s, int c, int r, const CellValue &v, StyleId style)
+{
+    if (!validSheet(s) || !validCell(c, r) || style >= styles_.size())
+        return;
+    Sheet &sh = sheetRef(s);
+    Cell &cell = E::get(sh, c, r);
+    cell.setValue(v);
+    cell.setStyle(style);
+    E::prune(sh, c, r);
+}
+
+void Workbook::setCellExtrasRaw(int s, int c, int r, CellExtras extras)
+{
+    if (!validSheet(s) || !validCell(c, r) || extras.isBlank())
+        return;
+    Sheet &sh = sheetRef(s);
+    E::extras(sh, c, r) = std::move(extras);
+}
+
+void Workbook::setColumnRaw(int s, int c, ColumnEntry e)
+{
+    if (!validSheet(s) || c < 0 || c >= kMaxColumns || e.style >= styles_.size())
+        return;
+    Sheet &sh = sheetRef(s);
+    E::column(sh, c) = std::move(e);
+    E::pruneColumn(sh, c);
+}
+
+void Workbook::setRowRaw(int s, int r, StyleId style, double height, uint8_t flags)
+{
+    if (!validSheet(s) || r < 0 || r >= kMaxRows || style >= styles_.size())
+        return;
+    Sheet &sh = sheetRef(s);
+    RowEntry &re = E::rows(sh).get(r);
+    re.style = style;
+    re.height = std::isfinite(height) && height >= 0 ? height : -1;
+    re.flags = flags & (kRowHidden | kRowPageBreak);
+    E::pruneRow(sh, r);
+}
+
+void Workbook::setSheetStyleRaw(int s, StyleId style)
+{
+    if (validSheet(s) && style < styles_.size())
+        E::sheetStyle(sheetRef(s)) = style;
+}
+
+void Workbook::setRowTagRaw(int s, int r, const Variant &v)
+{
+    if (!validSheet(s) || r < 0 || r >= kMaxRows)
+        return;
+    if (v.isNull())
+        E::rowTags(sheetRef(s)).erase(r);
+    else
+        E::rowTags(sheetRef(s))[r] = v;
+}
+
+std::string Workbook::check() const
+{
+    if (sheets_.empty())
+        return "no sheets";
+    if (!validSheet(active_))
+        return "active sheet out of range";
+    for (int i = 0; i < sheetCount(); ++i) {
+        std::string err = sheet(i).check();
+        if (!err.empty())
+            return "sheet " + std::to_string(i) + ": " + err;
+        int other = findSheet(sheet(i).name());
+        if (other != i)
+            return "sheet names " + std::to_string(other) + " and " + std::to_string(i) + " clash";
+    }
+    return {};
+}
+
+} // namespace grid

@@ -1,0 +1,239 @@
+#pragma once
+// The workbook model: sheets of sparse cells with inherited settings, the
+// workbook-wide settings, named variables and the modified flag. All
+// coordinates are 0-based. Every change goes through this class, which keeps
+// the calculator (formula engine) and the change listeners (the on-screen
+// grid) informed.
+//
+// Areas (Rect) follow the Rect conventions: col1 == -1 addresses whole rows,
+// row1 == -1 whole columns, both the whole sheet. Setting a cell setting on a
+// whole column, row or sheet stores it once at that level; cells in use that
+// would hide the new value (their own setting, or a row's setting crossing a
+// formatted column) are brought in line, so what was formatted shows.
+//
+// Content semantics:
+// - setValue / setStoredText / setDisplayText write a value; a formula in the
+//   cell stays and its result wins at the next calculation.
+// - typeText is what a user typing into the cell does: a text starting with
+//   "=" enters a formula, anything else replaces the formula by the value.
+// - Texts written into edit-like cells are kept as typed ("007" stays
+//   "007"); cells of the number types (12..15) read numbers from texts.
+// - clear(contentsOnly = true) removes values and keeps formulas (which
+//   recalculate) and formats; contentsOnly = false removes everything.
+
+#include "grid/core/calculator.h"
+#include "grid/core/cell_format.h"
+#include "grid/core/change_listener.h"
+#include "grid/core/sheet.h"
+#include "grid/core/text_measurer.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace grid {
+
+class Workbook {
+public:
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    // --- collaborators ---
+    void setCalculator(Calculator *calc);   // not owned; nullptr: formulas are kept as text
+    Calculator *calculator() const { return calc_; }
+    void addListener(ChangeListener *l);    // not owned
+    void removeListener(ChangeListener *l);
+    void setTextMeasurer(const TextMeasurer *m);   // nullptr: ApproxTextMeasurer
+    const TextMeasurer &textMeasurer() const;
+    void setLocale(const NumberLocale &loc);
+    const NumberLocale &locale() const { return locale_; }
+
+    // --- sheets ---
+    int sheetCount() const { return int(sheets_.size()); }
+    const Sheet &sheet(int s) const { return *sheets_.at(size_t(s)); }
+    bool validSheet(int s) const { return s >= 0 && s < sheetCount(); }
+    int findSheet(std::string_view name) const;          // -1 when none (case-insensitive)
+    bool insertSheets(int at, int count);                // new sheets "Лист<n>"
+    bool deleteSheets(int at, int count);                // never the last sheet
+    bool moveSheets(int from, int count, int to);        // `to`: index of the first moved sheet afterwards
+    void setSheetCount(int n);                           // appends or removes at the end; at least 1
+    bool renameSheet(int s, std::string_view name);      // false for empty or taken names
+    int activeSheet() const { return active_; }
+    void setActiveSheet(int s);
+    void setColCount(int s, int cols);
+    void setRowCount(int s, int rows);
+
+    // --- cell content ---
+    CellValue value(int s, int c, int r) const;
+    std::string storedText(int s, int c, int r) const;   // member 195
+    std::string displayText(int s, int c, int r) const;  // member -517
+    // The cell read as a number by its type: numbers, numeric texts of the
+    // types that take numbers, date cells as day serials, time cells as day
+    // fractions, booleans as 0/1. False otherwise.
+    bool numberAt(int s, int c, int r, double &out) const;
+    std::string_view formula(int s, int c, int r) const;
+    int cellType(int s, int c, int r) const;
+
+    bool setValue(int s, int c, int r, const CellValue &v);
+    // A value written through the stored value (display false, member 195)
+    // or the displayed text (display true, member -517), converted by each
+    // cell's type: date cells keep "mmddyyyy", time cells "hhnnss", booleans
+    // "True"/"False" in edit and static cells and "1"/"0" elsewhere, number
+    // cells numbers. A string starting with "=" enters a formula when the
+    // calculator accepts it.
+    void writeValue(int s, const Rect &area, const Variant &v, bool display);
+    void setStoredText(int s, const Rect &area, std::string_view text);
+    void setDisplayText(int s, const Rect &area, std::string_view text);
+    bool typeText(int s, int c, int r, std::string_view text, std::string *error = nullptr);
+    // Typed numbers (members 296..299): false where the cell's type cannot
+    // take a number (or it lies outside the type's limits) / holds none.
+    bool setNumber(int s, int c, int r, double v);
+    bool getNumber(int s, int c, int r, double &out) const;
+    bool getInteger(int s, int c, int r, int32_t &out) const;
+    // Sets (text non-empty) or removes (empty) the formula of every cell of
+    // the area. False with a message when the calculator refuses the text.
+    bool setFormula(int s, const Rect &area, std::string_view text, std::string *error = nullptr);
+    // For the calculator: the cached result of a formula cell. Does not call
+    // the calculator back; listeners hear of it.
+    void setFormulaResult(int s, int c, int r, const CellValue &v);
+
+    // Note (318), user tag (374), picture (178), list choice (145) of cells.
+    // On whole columns / rows / the sheet the user tag is that level's own.
+    Variant cellExtra(int s, int c, int r, MemberId m) const;
+    void setCellExtra(int s, const Rect &area, MemberId m, const Variant &v);
+
+    // --- settings ---
+    // Effective value of a cell setting at (c, r); c or r may be -1 for the
+    // column, row or sheet level. Borders use the key:: ids.
+    Variant cellSetting(int s, int c, int r, MemberId m) const;
+    // Sets (null value: removes) a cell setting on the area. Changing the cell
+    // type drops the pictures of the cells whose type changes.
+    void setCellSetting(int s, const Rect &area, MemberId m, const Variant &v);
+    BorderLine border(int s, int c, int r, int side) const;
+    // side 1/2/4/8: that side of every cell of the block; 16: the block's outline.
+    void setBorder(int s, const Rect &block, int side, const BorderLine &line);
+    FontSpec font(int s, int c, int r) const;   // 207..212 and -513 together
+
+    Variant sheetSetting(int s, MemberId m) const;
+    void setSheetSetting(int s, MemberId m, const Variant &v);
+    Variant setting(MemberId m) const;           // workbook-wide (and internal keys)
+    void setSetting(MemberId m, const Variant &v);
+
+    // --- columns and rows ---
+    double columnWidth(int s, int c) const { return sheet(s).columnWidth(c); }
+    double rowHeight(int s, int r) const { return sheet(s).rowHeight(r); }
+    void setColumnWidth(int s, int c1, int c2, double chars);    // negative: back to default
+    void setRowHeight(int s, int r1, int r2, double points);
+    void setDefaultColumnWidth(int s, double chars);
+    void setDefaultRowHeight(int s, double points);
+    void setColumnsHidden(int s, int c1, int c2, bool hidden);
+    void setRowsHidden(int s, int r1, int r2, bool hidden);
+    void setColumnBreak(int s, int c, bool on);
+    void setRowBreak(int s, int r, bool on);
+    Variant columnData(int s, int c) const;
+    void setColumnData(int s, int c, const Variant &v);
+    Variant rowData(int s, int r) const;
+    void setRowData(int s, int r, const Variant &v);
+    // Width (characters) that fits the widest displayed text of the column;
+    // height (points) that fits the tallest cell of the row.
+    double bestWidth(int s, int c) const;
+    double bestHeight(int s, int r) const;
+
+    // --- merged areas ---
+    bool addMerge(int s, const Rect &area);       // overlapped areas are replaced
+    bool removeMerge(int s, int col1, int row1);  // the area starting there
+    std::optional<Rect> mergeAt(int s, int c, int r) const;
+
+    // --- structure ---
+    bool insertColumns(int s, int at, int count);
+    bool insertRows(int s, int at, int count);
+    bool deleteColumns(int s, int at, int count);
+    bool deleteRows(int s, int at, int count);
+    void clear(int s, const Rect &area, bool contentsOnly);
+    void clearAll();                              // back to one empty sheet
+    // Cut and paste of a block: content, formulas, formats and merged areas
+    // inside it go to the destination, which they replace.
+    bool moveBlock(int s, const Rect &block, int destCol, int destRow);
+
+    // --- selection and active cell (per sheet) ---
+    void select(int s, const Rect &block);        // one block; the active cell goes to its corner
+    void setSelection(int s, std::vector<Rect> blocks, int activeCol, int activeRow);
+    void setActiveCell(int s, int c, int r);
+
+    // --- named variables ---
+    const std::vector<std::pair<std::string, std::string>> &names() const { return names_; }
+    std::string nameValue(std::string_view name) const;
+    // The name after `name` ("" gives the first), "" after the last.
+    std::string nextName(std::string_view name) const;
+    bool setName(std::string_view name, std::string_view value);   // empty value removes
+
+    // --- state ---
+    bool modified() const { return modified_; }
+    void setModified(bool m) { modified_ = m; }
+    bool redraw() const { return redraw_; }
+    void setRedraw(bool on);
+
+    // --- recalculation ---
+    void recalculate();
+    void recalculateCell(int s, int c, int r);
+
+    // --- bulk changes (file readers, imports) ---
+    // While a Batch lives, listeners and the calculator hear nothing; when the
+    // outermost one ends, listeners get sheetsChanged and the calculator a
+    // reset and a full recalculation.
+    class Batch {
+    public:
+        explicit Batch(Workbook &wb) : wb_(wb) { ++wb_.batch_; }
+        ~Batch() { wb_.endBatch(); }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+    private:
+        Workbook &wb_;
+    };
+    StyleTable &styles() { return styles_; }
+    const StyleTable &styles() const { return styles_; }
+    // Direct setters for readers: no conversions, no notifications beyond the
+    // Batch's. The style ids come from styles().
+    void setCellRaw(int s, int c, int r, const CellValue &v, StyleId style);
+    void setCellExtrasRaw(int s, int c, int r, CellExtras extras);
+    void setColumnRaw(int s, int c, ColumnEntry e);
+    void setRowRaw(int s, int r, StyleId style, double height, uint8_t flags);
+    void setSheetStyleRaw(int s, StyleId style);
+    void setRowTagRaw(int s, int r, const Variant &v);
+
+    // Consistency of every sheet (cell store, extras, merges). Empty when sound.
+    std::string check() const;
+
+private:
+    friend class SheetEditor;
+    friend struct StructureOps;
+    Sheet &sheetRef(int s) { return *sheets_.at(size_t(s)); }
+    void endBatch();
+    bool quiet() const { return batch_ > 0; }
+    void touched(int s, const Rect &area, bool content);
+    void structureTouched(int s);
+    void sheetsTouched();
+    void settingsTouched();
+    void notifyCalcBlock(int s, const Rect &area);
+    std::string newSheetName() const;
+    Rect clampToUsed(int s, const Rect &area) const;
+
+    std::vector<std::unique_ptr<Sheet>> sheets_;
+    StyleTable styles_;
+    std::map<MemberId, Variant> settings_;
+    std::vector<std::pair<std::string, std::string>> names_;
+    int active_ = 0;
+    bool modified_ = false;
+    bool redraw_ = true;
+    int batch_ = 0;
+    Calculator *calc_ = nullptr;
+    std::vector<ChangeListener *> listeners_;
+    const TextMeasurer *measurer_ = nullptr;
+    NumberLocale locale_ = NumberLocale::russian();
+};
+
+} // namespace grid

@@ -1,0 +1,371 @@
+// Structure changes of a workbook: inserting and deleting columns and rows,
+// moving and clearing blocks, clearing the workbook.
+
+#include "grid/core/sheet_editor.h"
+#include "grid/core/workbook.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace grid {
+
+namespace {
+
+using E = SheetEditor;
+
+// Maps an index to its new place, or -1 when it goes away.
+using IndexMap = std::function<int(int)>;
+
+void remapExtras(Sheet &sh, const IndexMap &cols, const IndexMap &rows)
+{
+    auto &map = E::extrasMap(sh);
+    if (map.empty())
+        return;
+    std::unordered_map<uint64_t, CellExtras> out;
+    out.reserve(map.size());
+    for (auto &[k, e] : map) {
+        int c = cols(E::keyCol(k)), r = rows(E::keyRow(k));
+        if (c >= 0 && r >= 0)
+            out.emplace(E::key(c, r), std::move(e));
+    }
+    map = std::move(out);
+}
+
+void remapIntMap(std::unordered_map<int, Variant> &map, const IndexMap &f)
+{
+    std::unordered_map<int, Variant> out;
+    for (auto &[k, v] : map) {
+        int n = f(k);
+        if (n >= 0)
+            out.emplace(n, std::move(v));
+    }
+    map = std::move(out);
+}
+
+// New [lo, hi] of a span after inserting `count` at `at` (an area starting
+// at `at` moves; one spanning it grows).
+std::pair<int, int> spanInserted(int lo, int hi, int at, int count)
+{
+    return {lo >= at ? lo + count : lo, hi >= at ? hi + count : hi};
+}
+
+// New [lo, hi] after deleting at..at+count-1; hi < lo when nothing is left.
+std::pair<int, int> spanDeleted(int lo, int hi, int at, int count)
+{
+    const int end = at + count - 1;
+    int nlo = lo < at ? lo : (lo <= end ? at : lo - count);
+    int nhi = hi < at ? hi : (hi <= end ? at - 1 : hi - count);
+    return {nlo, nhi};
+}
+
+void shiftSelection(Sheet &sh, bool columns, const IndexMap &f, int fallback)
+{
+    for (Rect &r : E::selection(sh)) {
+        int &a = columns ? r.col1 : r.row1;
+        int &b = columns ? r.col2 : r.row2;
+        if (a < 0)
+            continue;
+        int na = f(a), nb = f(b);
+        a = na < 0 ? fallback : na;
+        b = nb < 0 ? std::max(a, fallback) : nb;
+        if (b < a)
+            b = a;
+    }
+    int &active = columns ? E::activeCol(sh) : E::activeRow(sh);
+    int na = f(active);
+    active = na < 0 ? std::max(fallback, 0) : na;
+}
+
+} // namespace
+
+bool Workbook::insertRows(int s, int at, int count)
+{
+    if (!validSheet(s) || at < 0 || at >= kMaxRows || count <= 0)
+        return false;
+    count = std::min(count, kMaxRows - at);
+    Sheet &sh = sheetRef(s);
+    const int limit = kMaxRows - count;   // rows from here fall off the sheet
+    E::rows(sh).eraseRange(limit, kMaxRows);
+    E::rows(sh).shift(at, count);
+    IndexMap rows = [&](int r) { return r >= limit ? -1 : (r >= at ? r + count : r); };
+    IndexMap same = [](int c) { return c; };
+    remapExtras(sh, same, rows);
+    remapIntMap(E::rowTags(sh), rows);
+    remapIntMap(E::rowData(sh), rows);
+    std::vector<Rect> areas;
+    for (Rect a : sh.merges().areas()) {
+        std::tie(a.row1, a.row2) = spanInserted(a.row1, a.row2, at, count);
+        if (a.row2 < kMaxRows)
+            areas.push_back(a);
+    }
+    E::merges(sh).assign(std::move(areas));
+    shiftSelection(sh, false, rows, at);
+    if (calc_ && !quiet())
+        calc_->inserted(s, Calculator::Axis::Rows, at, count);
+    structureTouched(s);
+    return true;
+}
+
+bool Workbook::deleteRows(int s, int at, int count)
+{
+    if (!validSheet(s) || at < 0 || at >= kMaxRows || count <= 0)
+        return false;
+    count = std::min(count, kMaxRows - at);
+    Sheet &sh = sheetRef(s);
+    const int end = at + count - 1;
+    E::rows(sh).eraseRange(at, end);
+    E::rows(sh).shift(end + 1, -count);
+    IndexMap rows = [&](int r) { return r < at ? r : (r <= end ? -1 : r - count); };
+    IndexMap same = [](int c) { return c; };
+    remapExtras(sh, same, rows);
+    remapIntMap(E::rowTags(sh), rows);
+    remapIntMap(E::rowData(sh), rows);
+    std::vector<Rect> areas;
+    for (Rect a : sh.merges().areas()) {
+        std::tie(a.row1, a.row2) = spanDeleted(a.row1, a.row2, at, count);
+        if (a.row2 >= a.row1)
+            areas.push_back(a);
+    }
+    E::merges(sh).assign(std::move(areas));
+    shiftSelection(sh, false, rows, at);
+    if (calc_ && !quiet())
+        calc_->deleted(s, Calculator::Axis::Rows, at, count);
+    structureTouched(s);
+    return true;
+}
+
+bool Workbook::insertColumns(int s, int at, int count)
+{
+    if (!validSheet(s) || at < 0 || at >= kMaxColumns || count <= 0)
+        return false;
+    count = std::min(count, kMaxColumns - at);
+    Sheet &sh = sheetRef(s);
+    const int limit = kMaxColumns - count;
+    IndexMap cols = [&](int c) { return c >= limit ? -1 : (c >= at ? c + count : c); };
+    IndexMap same = [](int r) { return r; };
+    E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
+        size_t cut = re.lowerBound(limit);
+        re.cells.erase(re.cells.begin() + ptrdiff_t(cut), re.cells.end());
+        for (size_t i = re.lowerBound(at); i < re.cells.size(); ++i)
+            re.cells[i].setCol(re.cells[i].col() + count);
+    });
+    E::rows(sh).compact();
+    remapExtras(sh, cols, same);
+    std::map<int, ColumnEntry> columns;
+    for (auto &[c, e] : E::columns(sh))
+        if (int n = cols(c); n >= 0)
+            columns.emplace(n, std::move(e));
+    E::columns(sh) = std::move(columns);
+    std::vector<Rect> areas;
+    for (Rect a : sh.merges().areas()) {
+        std::tie(a.col1, a.col2) = spanInserted(a.col1, a.col2, at, count);
+        if (a.col2 < kMaxColumns)
+            areas.push_back(a);
+    }
+    E::merges(sh).assign(std::move(areas));
+    shiftSelection(sh, true, cols, at);
+    if (calc_ && !quiet())
+        calc_->inserted(s, Calculator::Axis::Columns, at, count);
+    structureTouched(s);
+    return true;
+}
+
+bool Workbook::deleteColumns(int s, int at, int count)
+{
+    if (!validSheet(s) || at < 0 || at >= kMaxColumns || count <= 0)
+        return false;
+    count = std::min(count, kMaxColumns - at);
+    Sheet &sh = sheetRef(s);
+    const int end = at + count - 1;
+    IndexMap cols = [&](int c) { return c < at ? c : (c <= end ? -1 : c - count); };
+    IndexMap same = [](int r) { return r; };
+    E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
+        size_t b = re.lowerBound(at), e = re.lowerBound(end + 1);
+        re.cells.erase(re.cells.begin() + ptrdiff_t(b), re.cells.begin() + ptrdiff_t(e));
+        for (size_t i = b; i < re.cells.size(); ++i)
+            re.cells[i].setCol(re.cells[i].col() - count);
+    });
+    E::rows(sh).compact();
+    remapExtras(sh, cols, same);
+    std::map<int, ColumnEntry> columns;
+    for (auto &[c, e] : E::columns(sh))
+        if (int n = cols(c); n >= 0)
+            columns.emplace(n, std::move(e));
+    E::columns(sh) = std::move(columns);
+    std::vector<Rect> areas;
+    for (Rect a : sh.merges().areas()) {
+        std::tie(a.col1, a.col2) = spanDeleted(a.col1, a.col2, at, count);
+        if (a.col2 >= a.col1)
+            areas.push_back(a);
+    }
+    E::merges(sh).assign(std::move(areas));
+    shiftSelection(sh, true, cols, at);
+    if (calc_ && !quiet())
+        calc_->deleted(s, Calculator::Axis::Columns, at, count);
+    structureTouched(s);
+    return true;
+}
+
+void Workbook::clear(int s, const Rect &area, bool contentsOnly)
+{
+    if (!validSheet(s) || area.empty())
+        return;
+    Sheet &sh = sheetRef(s);
+    std::vector<std::pair<int, int>> cells;
+    sh.forEachCell(area, [&](int c, int r, const Cell &) { cells.emplace_back(c, r); });
+    bool structure = false;
+    if (contentsOnly) {
+        for (auto [c, r] : cells) {
+            Cell *cell = E::find(sh, c, r);
+            if (!cell || sh.formulaOf(c, r, *cell).size())
+                continue;   // formulas stay and keep their last result until recalculated
+            cell->clearValue();
+            E::prune(sh, c, r);
+        }
+    } else {
+        for (auto [c, r] : cells)
+            E::removeCell(sh, c, r);
+        if (!area.allColumns() && !area.allRows()) {
+            // nothing more: the cells carried all that the block had
+        } else if (area.allColumns() && area.allRows()) {
+            E::sheetStyle(sh) = 0;
+            E::settings(sh).erase(member::UserTag);
+            for (auto &[c, e] : E::columns(sh))
+                e.style = 0, e.userTag = Variant();
+            E::rows(sh).forRows(0, kMaxRows, [](RowEntry &re) { re.style = 0; });
+            E::rowTags(sh).clear();
+        } else if (area.allRows()) {
+            for (int c = area.col1; c <= area.col2 && c < kMaxColumns; ++c) {
+                auto it = E::columns(sh).find(c);
+                if (it != E::columns(sh).end())
+                    it->second.style = 0, it->second.userTag = Variant();
+            }
+        } else {
+            E::rows(sh).forRows(area.row1, area.row2, [](RowEntry &re) { re.style = 0; });
+            for (int r = area.row1; r <= area.row2 && r < kMaxRows; ++r)
+                E::rowTags(sh).erase(r);
+        }
+        for (auto it = E::columns(sh).begin(); it != E::columns(sh).end();)
+            it = it->second.isBlank() ? E::columns(sh).erase(it) : std::next(it);
+        E::rows(sh).compact();
+        Rect inside = area;
+        if (inside.allColumns())
+            inside.col1 = 0, inside.col2 = kMaxColumns;
+        if (inside.allRows())
+            inside.row1 = 0, inside.row2 = kMaxRows;
+        size_t before = sh.merges().areas().size();
+        E::merges(sh).removeInside(inside);
+        structure = before != sh.merges().areas().size();
+    }
+    touched(s, area, true);
+    if (structure)
+        structureTouched(s);
+}
+
+void Workbook::clearAll()
+{
+    sheets_.clear();
+    sheets_.push_back(std::make_unique<Sheet>("Лист1"));
+    styles_.clear();
+    settings_.clear();
+    names_.clear();
+    active_ = 0;
+    modified_ = false;
+    if (quiet())
+        return;
+    if (calc_)
+        calc_->reset();
+    for (ChangeListener *l : listeners_) {
+        l->sheetsChanged();
+        l->settingsChanged();
+    }
+}
+
+bool Workbook::moveBlock(int s, const Rect &block, int destCol, int destRow)
+{
+    if (!validSheet(s) || block.allColumns() || block.allRows() || block.empty() || block.col1 < 0 ||
+        block.row1 < 0 || destCol < 0 || destRow < 0)
+        return false;
+    const int dc = destCol - block.col1, dr = destRow - block.row1;
+    if (block.col2 + dc >= kMaxColumns || block.row2 + dr >= kMaxRows || block.col2 >= kMaxColumns ||
+        block.row2 >= kMaxRows)
+        return false;
+    if (dc == 0 && dr == 0)
+        return true;
+    Sheet &sh = sheetRef(s);
+    const Rect dest{block.col1 + dc, block.row1 + dr, block.col2 + dc, block.row2 + dr};
+
+    // Take the source cells out with their extras.
+    struct Moved {
+        int col, row;
+        Cell cell;
+        CellExtras extras;
+    };
+    std::vector<Moved> moved;
+    std::vector<std::pair<int, int>> positions;
+    sh.forEachCell(block, [&](int c, int r, const Cell &) { positions.emplace_back(c, r); });
+    moved.reserve(positions.size());
+    for (auto [c, r] : positions) {
+        Cell *cell = E::find(sh, c, r);
+        Moved m{c + dc, r + dr, std::move(*cell), {}};
+        if (m.cell.hasExtras()) {
+            auto it = E::extrasMap(sh).find(E::key(c, r));
+            if (it != E::extrasMap(sh).end()) {
+                m.extras = std::move(it->second);
+                E::extrasMap(sh).erase(it);
+            }
+            m.cell.setHasExtras(false);
+        }
+        moved.push_back(std::move(m));
+        E::removeCell(sh, c, r);   // the record is blank now
+    }
+    // The destination loses what it held.
+    positions.clear();
+    sh.forEachCell(dest, [&](int c, int r, const Cell &) { positions.emplace_back(c, r); });
+    for (auto [c, r] : positions)
+        E::removeCell(sh, c, r);
+    for (Moved &m : moved) {
+        Cell &target = E::get(sh, m.col, m.row);
+        m.cell.setCol(m.col);
+        target = std::move(m.cell);
+        if (!m.extras.isBlank())
+            E::extras(sh, m.col, m.row) = std::move(m.extras);
+        E::prune(sh, m.col, m.row);
+    }
+    // Merged areas inside the block travel; those cut by the block or lying
+    // under the destination go.
+    std::vector<Rect> areas;
+    auto overlaps = [](const Rect &a, const Rect &b) {
+        return a.col1 <= b.col2 && b.col1 <= a.col2 && a.row1 <= b.row2 && b.row1 <= a.row2;
+    };
+    auto inside = [](const Rect &a, const Rect &o) {
+        return a.col1 >= o.col1 && a.col2 <= o.col2 && a.row1 >= o.row1 && a.row2 <= o.row2;
+    };
+    bool mergesChanged = false;
+    for (const Rect &a : sh.merges().areas()) {
+        if (inside(a, block)) {
+            areas.push_back({a.col1 + dc, a.row1 + dr, a.col2 + dc, a.row2 + dr});
+            mergesChanged = true;
+        } else if (overlaps(a, block) || overlaps(a, dest)) {
+            mergesChanged = true;
+        } else {
+            areas.push_back(a);
+        }
+    }
+    if (mergesChanged)
+        E::merges(sh).assign(std::move(areas));
+    if (calc_ && !quiet())
+        calc_->moved(s, block.col1, block.row1, block.col2, block.row2, destCol, destRow);
+    ++E::counter(sh);
+    modified_ = true;
+    if (!quiet())
+        for (ChangeListener *l : listeners_) {
+            l->cellsChanged(s, block);
+            l->cellsChanged(s, dest);
+            if (mergesChanged)
+                l->structureChanged(s);
+        }
+    return true;
+}
+
+} // namespace grid

@@ -140,6 +140,18 @@ void TSpreadSheet::SetData(TSpreadSheetData *value)
         value->LoadFromDataHolder(this);
 }
 
+void TSpreadSheet::SetDataLink(TSpreadSheetData *value)
+{
+    if (value == FData)
+        return;
+    if (FDataRemoval)
+        disconnect(FDataRemoval);
+    FDataRemoval = {};
+    FData = value;
+    if (value)
+        FDataRemoval = connect(value, &QObject::destroyed, this, [this] { holderRemoved(); });
+}
+
 void TSpreadSheet::holderRemoved()
 {
     FData = nullptr;

@@ -58,6 +58,9 @@ public:
 
     TSpreadSheetData *Data() const { return FData; }
     void SetData(TSpreadSheetData *value);
+    // Changes the holder link without loading or clearing anything (the text
+    // loader detaches and restores the holder around a read).
+    void SetDataLink(TSpreadSheetData *value);
 
     // Called when reading from a component stream has finished.
     virtual void Loaded();

@@ -378,8 +378,12 @@ std::string formatNumber(double v, const NumberStyle &st, const NumberLocale &lo
     const int decimals = std::clamp(st.decimals, 0, 15);
     const std::string dsep = st.decimalSep.empty() ? loc.decimalSep : st.decimalSep;
     const std::string gsep = st.thousandSep.empty() ? loc.thousandSep : st.thousandSep;
-    const bool neg = v < 0 && std::round(std::fabs(v) * std::pow(10.0, decimals)) != 0;
-    const double av = std::fabs(v);
+    // Halves round away from zero, as people expect of a displayed number.
+    double av = std::fabs(v);
+    const double scale = std::pow(10.0, decimals);
+    if (st.cellType != celltype::Scientific && av * scale < 1e15)
+        av = std::round(av * scale) / scale;
+    const bool neg = v < 0 && av != 0;
     const bool lead = st.leadingZero != 1;
 
     switch (st.cellType) {

@@ -1,0 +1,337 @@
+// Structure changes: inserting and deleting columns and rows moves content,
+// formats, merges, breaks and extras; clearing keeps or drops formulas; cut
+// and paste of blocks; the calculator and listeners hear of every change.
+
+#include "grid_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+#include <random>
+
+namespace gridtest {
+namespace {
+
+// Records the calls of the formula service.
+class RecordingCalculator : public Calculator {
+public:
+    std::vector<std::string> log;
+    bool normalize(int, std::string_view text, std::string &stored, std::string &error) override
+    {
+        if (text.find('!') != std::string_view::npos) {
+            error = "ошибка в формуле";
+            return false;
+        }
+        stored = text[0] == '=' ? std::string(text) : "=" + std::string(text);
+        return true;
+    }
+    void cellChanged(int s, int c, int r) override { add("cell", s, c, r); }
+    void blockChanged(int s, int c1, int r1, int c2, int r2) override { add("block", s, c1, r1, c2, r2); }
+    void inserted(int s, Axis a, int at, int n) override { add(a == Axis::Rows ? "insrows" : "inscols", s, at, n); }
+    void deleted(int s, Axis a, int at, int n) override { add(a == Axis::Rows ? "delrows" : "delcols", s, at, n); }
+    void moved(int s, int c1, int r1, int c2, int r2, int dc, int dr) override
+    {
+        add("moved", s, c1, r1, c2, r2, dc, dr);
+    }
+    void sheetsChanged(const std::vector<int> &m) override
+    {
+        std::string s = "sheets";
+        for (int i : m)
+            s += " " + std::to_string(i);
+        log.push_back(s);
+    }
+    void sheetRenamed(int s, std::string_view, std::string_view n) override
+    {
+        log.push_back("renamed " + std::to_string(s) + " " + std::string(n));
+    }
+    void nameChanged(std::string_view n) override { log.push_back("name " + std::string(n)); }
+    void recalculateAll() override { log.push_back("recalc"); }
+    void reset() override { log.push_back("reset"); }
+
+private:
+    template <class... A>
+    void add(const char *what, A... a)
+    {
+        std::string s = what;
+        ((s += " " + std::to_string(a)), ...);
+        log.push_back(s);
+    }
+};
+
+class StructureTest : public GridFixture {
+protected:
+    RecordingCalculator calc;
+    void SetUp() override
+    {
+        wb.setCalculator(&calc);
+        calc.log.clear();
+    }
+    void TearDown() override { wb.setCalculator(nullptr); }
+
+    // A small sheet: values, a formula, a note, formats, a merge, breaks.
+    void fill()
+    {
+        setText(2, 2, "B2");
+        setText(3, 5, "C5");
+        setText(6, 6, "F6");
+        cell(4, 4);
+        set(member::Formula, "=B2");
+        set(member::Note, "note D4");
+        set(member::FontBold, true);
+        row(5);
+        set(member::BackColor, 0x00FF00);
+        set(member::RowPageBreak, true);
+        g.setProperty(member::RowHeight, 20.0, std::array{Variant(-2)});
+        column(3);
+        set(member::HAlign, 2);
+        set(member::ColPageBreak, true);
+        g.setProperty(member::ColWidth, 15.0, std::array{Variant(-2)});
+        set(member::AddressedSheet, 1);
+        call(member::AddMerge, {2, 4, 2, 3});   // B4:C6
+        expectSound();
+        calc.log.clear();
+    }
+};
+
+TEST_F(StructureTest, InsertingRowsMovesEverythingBelow)
+{
+    fill();
+    set(member::AddressedSheet, 1);
+    EXPECT_TRUE(call(member::InsertRows, {5, 2}).toBool());
+    expectSound();
+    EXPECT_EQ(text(2, 2), "B2");
+    EXPECT_EQ(text(3, 5), "");
+    EXPECT_EQ(text(3, 7), "C5");
+    EXPECT_EQ(text(6, 8), "F6");
+    cell(4, 4);
+    EXPECT_EQ(get(member::Formula).toString(), "=B2");
+    EXPECT_EQ(get(member::Note).toString(), "note D4");
+    EXPECT_TRUE(get(member::FontBold).toBool());
+    cell(1, 7);
+    EXPECT_EQ(get(member::BackColor).toInt(), 0x00FF00);
+    EXPECT_TRUE(get(member::RowPageBreak).toBool());
+    cell(1, 5);
+    EXPECT_FALSE(get(member::RowPageBreak).toBool());
+    EXPECT_DOUBLE_EQ(wb.rowHeight(0, 6), 20.0);
+    // The merge spanning the insertion point grows.
+    EXPECT_EQ(wb.mergeAt(0, 1, 3), (Rect{1, 3, 2, 7}));
+    EXPECT_EQ(calc.log, (std::vector<std::string>{"insrows 0 4 2"}));
+}
+
+TEST_F(StructureTest, DeletingRowsShrinksMergesAndDropsTheirContent)
+{
+    fill();
+    set(member::AddressedSheet, 1);
+    EXPECT_TRUE(call(member::DeleteRows, {4, 2}).toBool());   // rows 4 and 5
+    expectSound();
+    EXPECT_EQ(text(2, 2), "B2");
+    EXPECT_EQ(text(6, 4), "F6");
+    cell(4, 4);
+    EXPECT_EQ(get(member::Formula).toString(), "");
+    EXPECT_EQ(get(member::Note).toString(), "");
+    EXPECT_EQ(wb.sheet(0).rowBreaks(), std::vector<int>{});
+    EXPECT_EQ(wb.mergeAt(0, 1, 3), (Rect{1, 3, 2, 3}));   // B4:C4 is what is left of B4:C6
+    EXPECT_EQ(calc.log, (std::vector<std::string>{"delrows 0 3 2"}));
+    // Deleting the rest of the merge removes it.
+    call(member::DeleteRows, {4, 1});
+    EXPECT_TRUE(wb.sheet(0).merges().empty());
+    expectSound();
+}
+
+TEST_F(StructureTest, InsertingAndDeletingColumns)
+{
+    fill();
+    set(member::AddressedSheet, 1);
+    EXPECT_TRUE(call(member::InsertCols, {3, 1}).toBool());
+    expectSound();
+    EXPECT_EQ(text(4, 5), "C5");
+    EXPECT_EQ(text(7, 6), "F6");
+    column(4);
+    EXPECT_EQ(get(member::HAlign).toInt(), 2);
+    EXPECT_TRUE(get(member::ColPageBreak).toBool());
+    EXPECT_DOUBLE_EQ(wb.columnWidth(0, 3), 15.0);
+    column(3);
+    EXPECT_EQ(get(member::HAlign).toInt(), 0);
+    EXPECT_EQ(wb.mergeAt(0, 1, 3), (Rect{1, 3, 3, 5}));
+    cell(5, 4);
+    EXPECT_EQ(get(member::Formula).toString(), "=B2");
+
+    EXPECT_TRUE(call(member::DeleteCols, {1, 3}).toBool());   // A..C
+    expectSound();
+    EXPECT_EQ(text(1, 5), "C5");
+    EXPECT_EQ(text(4, 6), "F6");
+    EXPECT_EQ(wb.mergeAt(0, 0, 4), (Rect{0, 3, 0, 5}));   // B..D minus B..C leaves one column of 3 rows
+    EXPECT_FALSE(call(member::DeleteCols, {0, 1}).toBool());
+    EXPECT_FALSE(call(member::InsertRows, {1, 0}).toBool());
+}
+
+TEST_F(StructureTest, ClearingContentsKeepsFormulasAndFormats)
+{
+    fill();
+    setText(3, 3, "x");
+    wb.setFormulaResult(0, 3, 3, CellValue::ofNumber(7));
+    calc.log.clear();
+    set(member::AddressedSheet, 1);
+    call(member::ClearBlock, {1, 1, 6, 6, true});
+    expectSound();
+    EXPECT_EQ(text(2, 2), "");
+    EXPECT_EQ(text(6, 6), "");
+    cell(4, 4);
+    EXPECT_EQ(get(member::Formula).toString(), "=B2");
+    EXPECT_EQ(get(member::Value).toString(), "7");
+    EXPECT_TRUE(get(member::FontBold).toBool());
+    EXPECT_EQ(get(member::Note).toString(), "note D4");
+    EXPECT_FALSE(wb.sheet(0).merges().empty());
+    EXPECT_EQ(calc.log, (std::vector<std::string>{"block 0 0 0 5 5"}));
+
+    call(member::ClearBlock, {1, 1, 6, 6, false});
+    expectSound();
+    cell(4, 4);
+    EXPECT_EQ(get(member::Formula).toString(), "");
+    EXPECT_FALSE(get(member::FontBold).toBool());
+    EXPECT_TRUE(wb.sheet(0).merges().empty());
+    cell(1, 5);   // row and column formats are not part of the block
+    EXPECT_EQ(get(member::BackColor).toInt(), 0x00FF00);
+}
+
+TEST_F(StructureTest, ClearingWholeColumnsWithFormatsDropsTheColumnFormat)
+{
+    fill();
+    set(member::AddressedSheet, 1);
+    call(member::ClearBlock, {3, -1, 3, -1, false});
+    expectSound();
+    column(3);
+    EXPECT_EQ(get(member::HAlign).toInt(), 0);
+    EXPECT_EQ(text(3, 5), "");
+    EXPECT_EQ(text(2, 2), "B2");
+    EXPECT_DOUBLE_EQ(wb.columnWidth(0, 2), 15.0);   // sizes are not formats
+}
+
+TEST_F(StructureTest, MovingABlockTakesContentFormatsAndMerges)
+{
+    fill();
+    setText(9, 9, "overwritten");
+    set(member::AddressedSheet, 1);
+    EXPECT_TRUE(call(member::MoveBlock, {2, 2, 4, 6, 7, 6}).toBool());   // B2:D6 -> G6
+    expectSound();
+    EXPECT_EQ(text(2, 2), "");
+    EXPECT_EQ(text(7, 6), "B2");
+    EXPECT_EQ(text(8, 9), "C5");
+    EXPECT_EQ(text(9, 9), "");   // I9 lay under the destination
+    cell(9, 8);
+    EXPECT_EQ(get(member::Formula).toString(), "=B2");
+    EXPECT_TRUE(get(member::FontBold).toBool());
+    EXPECT_EQ(wb.mergeAt(0, 6, 8), (Rect{6, 7, 7, 9}));
+    EXPECT_FALSE(wb.mergeAt(0, 1, 3).has_value());
+    EXPECT_EQ(calc.log.back(), "moved 0 1 1 3 5 6 5");
+    // Overlapping source and destination.
+    EXPECT_TRUE(call(member::MoveBlock, {7, 6, 9, 10, 8, 7}).toBool());
+    expectSound();
+    EXPECT_EQ(text(8, 7), "B2");
+    EXPECT_FALSE(call(member::MoveBlock, {1, 1, 2, 2, 0, 1}).toBool());
+}
+
+TEST_F(StructureTest, CalculatorHearsOfContentSheetsAndNames)
+{
+    setText(1, 1, "5");
+    cell(2, 1);
+    set(member::Formula, "A1*2");
+    EXPECT_EQ(get(member::Formula).toString(), "=A1*2");   // the calculator's stored form
+    EXPECT_THROW(set(member::Formula, "=A1!"), DispatchError);
+    std::string err;
+    EXPECT_FALSE(wb.setFormula(0, Rect::cell(2, 2), "!", &err));
+    EXPECT_EQ(err, "ошибка в формуле");
+    call(member::InsertSheets, {1, 1});
+    set(member::AddressedSheet, 1);
+    set(member::SheetName, "Новый");
+    call(member::SetName, {"x", "1"});
+    call(member::Recalc, {});
+    call(member::RecalcCell, {2, 1});
+    EXPECT_EQ(calc.log, (std::vector<std::string>{"cell 0 0 0", "cell 0 1 0", "sheets 1", "renamed 0 Новый",
+                                                  "name x", "recalc", "recalc"}));
+    calc.log.clear();
+    call(member::ClearAll, {});
+    EXPECT_EQ(calc.log, (std::vector<std::string>{"reset"}));
+    EXPECT_EQ(wb.sheetCount(), 1);
+}
+
+// Listeners hear of changes after they are done.
+class RecordingListener : public ChangeListener {
+public:
+    std::vector<std::string> log;
+    void cellsChanged(int s, const Rect &a) override
+    {
+        log.push_back("cells " + std::to_string(s) + " " + std::to_string(a.col1) + "," + std::to_string(a.row1));
+    }
+    void structureChanged(int s) override { log.push_back("structure " + std::to_string(s)); }
+    void sheetsChanged() override { log.push_back("sheets"); }
+    void settingsChanged() override { log.push_back("settings"); }
+    void activeSheetChanged(int s) override { log.push_back("active " + std::to_string(s)); }
+    void activeCellChanged(int s, int c, int r) override
+    {
+        log.push_back("cell " + std::to_string(s) + " " + std::to_string(c) + "," + std::to_string(r));
+    }
+    void selectionChanged(int s) override { log.push_back("selection " + std::to_string(s)); }
+    void redrawChanged(bool on) override { log.push_back(on ? "redraw on" : "redraw off"); }
+};
+
+TEST_F(GridFixture, ListenersHearOfChanges)
+{
+    RecordingListener l;
+    wb.addListener(&l);
+    setText(2, 3, "x");
+    set(member::SheetCount, 2);
+    set(member::ActiveSheet, 2);
+    set(member::Protect, true);
+    set(member::AddressedSheet, 1);
+    call(member::InsertRows, {1, 1});
+    call(member::SelectBlock, {1, 1, 2, 2});
+    set(member::Redraw, false);
+    {
+        Workbook::Batch batch(wb);
+        wb.setStoredText(0, Rect::cell(0, 0), "quiet");
+    }
+    EXPECT_EQ(l.log, (std::vector<std::string>{"cells 0 1,2", "sheets", "active 1", "settings", "structure 0",
+                                               "selection 0", "cell 0 0,0", "redraw off", "sheets"}));
+    wb.removeListener(&l);
+}
+
+// The paged row store against a plain map under random edits.
+TEST(CellStore, RandomEditsKeepTheStoreSound)
+{
+    Workbook wb;
+    std::map<std::pair<int, int>, double> model;
+    std::mt19937 rng(7);
+    for (int step = 0; step < 20000; ++step) {
+        int r = int(rng() % 3000), c = int(rng() % 40);
+        switch (rng() % 6) {
+        case 0:
+            wb.setValue(0, c, r, {});
+            model.erase({r, c});
+            break;
+        case 1:
+            if (step % 50 == 0) {
+                wb.insertRows(0, r, 3);
+                std::map<std::pair<int, int>, double> m;
+                for (auto &[k, v] : model)
+                    m[{k.first >= r ? k.first + 3 : k.first, k.second}] = v;
+                model = std::move(m);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            wb.setValue(0, c, r, CellValue::ofNumber(step));
+            model[{r, c}] = step;
+        }
+        if (step % 1000 == 0) {
+            ASSERT_EQ(wb.check(), "") << "step " << step;
+        }
+    }
+    ASSERT_EQ(wb.check(), "");
+    EXPECT_EQ(wb.sheet(0).cellCount(), model.size());
+    for (auto &[k, v] : model)
+        ASSERT_EQ(wb.value(0, k.second, k.first).number, v);
+}
+
+} // namespace
+} // namespace gridtest

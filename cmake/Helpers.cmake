@@ -13,6 +13,17 @@ endfunction()
 # QApplication: it gets the shared main that selects the offscreen platform.
 function(grid_add_test)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
+  # Several people share one working tree: with GRID_SKIP_INCOMPLETE a test
+  # whose sources are not all there yet is left out instead of failing the
+  # whole configuration. Off by default, so CI never skips anything.
+  if(GRID_SKIP_INCOMPLETE)
+    foreach(src IN LISTS T_SOURCES)
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+        message(STATUS "skipping ${T_NAME}: ${src} missing")
+        return()
+      endif()
+    endforeach()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
     target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/qt_test_main.cpp)

@@ -1,0 +1,1329 @@
+#include "grid/calc/functions.h"
+
+#include "grid/calc/convert.h"
+#include "grid/calc/datetime.h"
+#include "grid/calc/evaluator.h"
+#include "grid/calc/format.h"
+#include "grid/calc/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace grid::calc {
+
+namespace {
+
+Value err(ErrorCode e) { return Value::error(e); }
+Value num(double v) { return numberResult(v); }
+
+Value textResult(std::string s)
+{
+    if (s.size() > kMaxTextLength && text::length(s) > kMaxTextLength)
+        return err(ErrorCode::Value);
+    return Value::text(std::move(s));
+}
+
+// ---- numeric aggregation ----------------------------------------------------
+
+// Visits the numbers of all arguments the way SUM does: in references only
+// numbers count (texts, booleans and empty cells are skipped, errors stop
+// everything); typed arguments count when they convert (TRUE is 1, "3" is 3),
+// an omitted argument is 0. With `lenient` (COUNT), errors and texts that do
+// not convert are skipped instead.
+template <typename F>
+bool forEachNumber(Call &c, bool lenient, F &&visit, Value &error)
+{
+    for (size_t i = 0; i < c.count(); ++i) {
+        Operand o = c.operand(i);
+        if (o.isRef) {
+            bool ok = true;
+            c.host().forEachUsed(o.area, [&](int32_t, int32_t, const Value &v) {
+                if (v.isNumber()) {
+                    visit(v.asNumber());
+                } else if (v.isError() && !lenient) {
+                    error = v;
+                    ok = false;
+                    return false;
+                }
+                return true;
+            });
+            if (!ok)
+                return false;
+            continue;
+        }
+        const Value &v = o.value;
+        switch (v.type()) {
+        case Value::Type::Number:
+        case Value::Type::Bool:
+            visit(v.asNumber());
+            break;
+        case Value::Type::Empty:
+            visit(0.0);
+            break;
+        case Value::Type::Text: {
+            double x;
+            if (textToNumber(v.asText(), x))
+                visit(x);
+            else if (!lenient) {
+                error = err(ErrorCode::Value);
+                return false;
+            }
+            break;
+        }
+        case Value::Type::Error:
+            if (!lenient) {
+                error = v;
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+Operand fnSum(Call &c)
+{
+    double s = 0;
+    Value e;
+    if (!forEachNumber(c, false, [&](double x) { s += x; }, e))
+        return e;
+    return num(s);
+}
+
+Operand fnAverage(Call &c)
+{
+    double s = 0;
+    int64_t n = 0;
+    Value e;
+    if (!forEachNumber(c, false, [&](double x) { s += x; ++n; }, e))
+        return e;
+    if (n == 0)
+        return err(ErrorCode::Div0);
+    return num(s / double(n));
+}
+
+Operand fnMin(Call &c)
+{
+    double m = INFINITY;
+    Value e;
+    if (!forEachNumber(c, false, [&](double x) { m = std::min(m, x); }, e))
+        return e;
+    return num(std::isinf(m) ? 0 : m);
+}
+
+Operand fnMax(Call &c)
+{
+    double m = -INFINITY;
+    Value e;
+    if (!forEachNumber(c, false, [&](double x) { m = std::max(m, x); }, e))
+        return e;
+    return num(std::isinf(m) ? 0 : m);
+}
+
+Operand fnProduct(Call &c)
+{
+    double p = 1;
+    int64_t n = 0;
+    Value e;
+    if (!forEachNumber(c, false, [&](double x) { p *= x; ++n; }, e))
+        return e;
+    return num(n ? p : 0);
+}
+
+Operand fnCount(Call &c)
+{
+    int64_t n = 0;
+    Value e;
+    forEachNumber(c, true, [&](double) { ++n; }, e);
+    return num(double(n));
+}
+
+Operand fnCountA(Call &c)
+{
+    int64_t n = 0;
+    for (size_t i = 0; i < c.count(); ++i) {
+        Operand o = c.operand(i);
+        if (!o.isRef) {
+            ++n;
+            continue;
+        }
+        c.host().forEachUsed(o.area, [&](int32_t, int32_t, const Value &v) {
+            if (!v.isEmpty())
+                ++n;
+            return true;
+        });
+    }
+    return num(double(n));
+}
+
+Operand fnCountBlank(Call &c)
+{
+    Operand o = c.operand(0);
+    if (!o.isRef)
+        return o.value.isError() ? o.value : err(ErrorCode::Value);
+    int64_t filled = 0;
+    c.host().forEachUsed(o.area, [&](int32_t, int32_t, const Value &v) {
+        if (!v.isEmpty() && !(v.isText() && v.asText().empty()))
+            ++filled;
+        return true;
+    });
+    return num(double(o.area.size() - filled));
+}
+
+// ---- criteria (SUMIF, COUNTIF, AVERAGEIF) -----------------------------------
+
+struct Criterion {
+    Op cmp = Op::Eq;
+    Value target;
+    bool wildcard = false;
+
+    bool matches(const Value &v) const
+    {
+        const bool positive = cmp == Op::Eq;
+        switch (target.type()) {
+        case Value::Type::Empty: {
+            const bool blank = v.isEmpty() || (v.isText() && v.asText().empty());
+            if (cmp == Op::Eq) return blank;
+            if (cmp == Op::Ne) return !blank;
+            return false;
+        }
+        case Value::Type::Error:
+            if (cmp == Op::Eq || cmp == Op::Ne)
+                return (v.isError() && v.asError() == target.asError()) == positive;
+            return false;
+        case Value::Type::Text:
+            if (!v.isText())
+                return cmp == Op::Ne;
+            if (cmp == Op::Eq || cmp == Op::Ne) {
+                const bool eq = wildcard ? text::wildcardMatch(target.asText(), v.asText())
+                                         : text::equalNoCase(target.asText(), v.asText());
+                return eq == positive;
+            }
+            return order(text::compareNoCase(v.asText(), target.asText()));
+        case Value::Type::Number:
+            if (!v.isNumber())
+                return cmp == Op::Ne;
+            return order(compareNumbers(v.asNumber(), target.asNumber()));
+        case Value::Type::Bool:
+            if (!v.isBool())
+                return cmp == Op::Ne;
+            return order(v.asBool() == target.asBool() ? 0 : (v.asBool() ? 1 : -1));
+        }
+        return false;
+    }
+
+    bool order(int c) const
+    {
+        switch (cmp) {
+        case Op::Eq: return c == 0;
+        case Op::Ne: return c != 0;
+        case Op::Lt: return c < 0;
+        case Op::Le: return c <= 0;
+        case Op::Gt: return c > 0;
+        case Op::Ge: return c >= 0;
+        default: return false;
+        }
+    }
+};
+
+Criterion makeCriterion(const Value &v)
+{
+    Criterion k;
+    switch (v.type()) {
+    case Value::Type::Empty:
+        k.target = Value::number(0);      // an empty criterion cell means 0
+        return k;
+    case Value::Type::Number:
+    case Value::Type::Bool:
+    case Value::Type::Error:
+        k.target = v;
+        return k;
+    case Value::Type::Text:
+        break;
+    }
+    std::string_view s = v.asText();
+    static const std::pair<std::string_view, Op> kOps[] = {
+        {"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge}, {"<", Op::Lt}, {">", Op::Gt}, {"=", Op::Eq}};
+    for (const auto &[t, op] : kOps) {
+        if (s.substr(0, t.size()) == t) {
+            k.cmp = op;
+            s.remove_prefix(t.size());
+            break;
+        }
+    }
+    double x;
+    ErrorCode code;
+    if (s.empty())
+        k.target = Value();
+    else if (textToNumber(s, x))
+        k.target = Value::number(x);
+    else if (text::equalNoCase(s, "TRUE") || text::equalNoCase(s, "FALSE"))
+        k.target = Value::boolean(s.size() == 4);
+    else if (parseErrorText(s, code))
+        k.target = Value::error(code);
+    else {
+        k.target = Value::text(std::string(s));
+        k.wildcard = text::hasWildcards(s);
+    }
+    return k;
+}
+
+// The area that pairs with `range` in SUMIF and AVERAGEIF: the same shape,
+// starting at the top left cell of the given one.
+Area pairedArea(const Area &range, const Area &given)
+{
+    Area a = given;
+    a.c2 = int32_t(std::min<int64_t>(int64_t(a.c1) + range.cols() - 1, INT32_MAX));
+    a.r2 = int32_t(std::min<int64_t>(int64_t(a.r1) + range.rows() - 1, INT32_MAX));
+    return a;
+}
+
+// Sums (and counts) the numbers of `values` at the places where `range`
+// meets the criterion. Both areas have the same shape.
+bool conditionalSum(Call &c, const Area &range, const Area &values, const Criterion &k,
+                    double &sum, int64_t &count, Value &error)
+{
+    bool ok = true;
+    auto add = [&](const Value &v) {
+        if (v.isNumber()) {
+            sum += v.asNumber();
+            ++count;
+        } else if (v.isError()) {
+            error = v;
+            ok = false;
+        }
+        return ok;
+    };
+    if (k.matches(Value())) {
+        // Blank cells of the range match too: walk the values instead.
+        c.host().forEachUsed(values, [&](int32_t col, int32_t row, const Value &v) {
+            const Value r = c.host().cellValue(range.sheet, range.c1 + (col - values.c1),
+                                               range.r1 + (row - values.r1));
+            if (!k.matches(r))
+                return true;
+            return add(v);
+        });
+    } else {
+        const bool same = range.sheet == values.sheet && range.c1 == values.c1 && range.r1 == values.r1;
+        c.host().forEachUsed(range, [&](int32_t col, int32_t row, const Value &r) {
+            if (!k.matches(r))
+                return true;
+            if (same)
+                return add(r);
+            return add(c.host().cellValue(values.sheet, values.c1 + (col - range.c1),
+                                          values.r1 + (row - range.r1)));
+        });
+    }
+    return ok;
+}
+
+bool conditionalArgs(Call &c, Area &range, Area &values, Criterion &k, Value &error)
+{
+    Operand r = c.operand(0);
+    if (!r.isRef) {
+        error = r.value.isError() ? r.value : err(ErrorCode::Value);
+        return false;
+    }
+    const Value crit = c.value(1);
+    if (crit.isError()) {
+        error = crit;
+        return false;
+    }
+    k = makeCriterion(crit);
+    range = r.area;
+    values = range;
+    if (c.count() > 2 && !c.isMissing(2)) {
+        Operand s = c.operand(2);
+        if (!s.isRef) {
+            error = s.value.isError() ? s.value : err(ErrorCode::Value);
+            return false;
+        }
+        values = pairedArea(range, s.area);
+    }
+    return true;
+}
+
+Operand fnSumIf(Call &c)
+{
+    Area range, values;
+    Criterion k;
+    Value e;
+    if (!conditionalArgs(c, range, values, k, e))
+        return e;
+    double sum = 0;
+    int64_t n = 0;
+    if (!conditionalSum(c, range, values, k, sum, n, e))
+        return e;
+    return num(sum);
+}
+
+Operand fnAverageIf(Call &c)
+{
+    Area range, values;
+    Criterion k;
+    Value e;
+    if (!conditionalArgs(c, range, values, k, e))
+        return e;
+    double sum = 0;
+    int64_t n = 0;
+    if (!conditionalSum(c, range, values, k, sum, n, e))
+        return e;
+    if (n == 0)
+        return err(ErrorCode::Div0);
+    return num(sum / double(n));
+}
+
+Operand fnCountIf(Call &c)
+{
+    Operand r = c.operand(0);
+    if (!r.isRef)
+        return r.value.isError() ? r.value : err(ErrorCode::Value);
+    const Value crit = c.value(1);
+    if (crit.isError())
+        return crit;
+    const Criterion k = makeCriterion(crit);
+    int64_t n = 0, visited = 0;
+    c.host().forEachUsed(r.area, [&](int32_t, int32_t, const Value &v) {
+        ++visited;
+        if (k.matches(v))
+            ++n;
+        return true;
+    });
+    if (k.matches(Value()))
+        n += r.area.size() - visited;
+    return num(double(n));
+}
+
+Operand fnSumProduct(Call &c)
+{
+    std::vector<Operand> args;
+    args.reserve(c.count());
+    for (size_t i = 0; i < c.count(); ++i) {
+        args.push_back(c.operand(i));
+        if (!args.back().isRef && args.back().value.isError())
+            return args.back().value;
+    }
+    // All arguments must have one shape; a single value counts as 1 x 1.
+    const int64_t rows = args[0].isRef ? args[0].area.rows() : 1;
+    const int64_t cols = args[0].isRef ? args[0].area.cols() : 1;
+    for (const Operand &o : args) {
+        const int64_t r = o.isRef ? o.area.rows() : 1, k = o.isRef ? o.area.cols() : 1;
+        if (r != rows || k != cols)
+            return err(ErrorCode::Value);
+    }
+    auto numberOf = [](const Value &v) { return v.isNumber() ? v.asNumber() : 0.0; };
+    if (!args[0].isRef) {
+        double p = 1;
+        for (const Operand &o : args)
+            p *= numberOf(o.value);
+        return num(p);
+    }
+    // An error anywhere in the arguments is the result.
+    Value error;
+    for (const Operand &o : args) {
+        c.host().forEachUsed(o.area, [&](int32_t, int32_t, const Value &v) {
+            if (v.isError()) {
+                error = v;
+                return false;
+            }
+            return true;
+        });
+        if (error.isError())
+            return error;
+    }
+    // Only places where the first argument holds a number can add anything.
+    double sum = 0;
+    const Area &first = args[0].area;
+    c.host().forEachUsed(first, [&](int32_t col, int32_t row, const Value &v) {
+        double p = numberOf(v);
+        for (size_t i = 1; i < args.size() && p != 0; ++i) {
+            const Area &a = args[i].area;
+            p *= numberOf(c.host().cellValue(a.sheet, a.c1 + (col - first.c1), a.r1 + (row - first.r1)));
+        }
+        sum += p;
+        return true;
+    });
+    return num(sum);
+}
+
+// ---- rounding and arithmetic ------------------------------------------------
+
+// x * 10^digits, with the representation error of the scaling removed
+// (2.675 * 100 is 267.49999999999997, which must round to 268).
+double scaled(double x, int digits, double &factor)
+{
+    factor = std::pow(10.0, std::abs(digits));
+    double y = digits >= 0 ? x * factor : x / factor;
+    if (std::isfinite(y) && std::fabs(y) < 1e15) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.15g", y);
+        y = std::strtod(buf, nullptr);
+    }
+    return y;
+}
+
+double unscaled(double y, int digits, double factor)
+{
+    return digits >= 0 ? y / factor : y * factor;
+}
+
+enum class RoundMode { Nearest, Up, Down };
+
+Value roundWith(Call &c, RoundMode mode)
+{
+    auto x = c.number(0);
+    if (!x)
+        return c.failure();
+    auto d = c.number(1, 0);
+    if (!d)
+        return c.failure();
+    const double dd = std::trunc(*d);
+    if (dd > 300 || dd < -300)
+        return num(dd > 0 ? *x : 0);
+    const int digits = int(dd);
+    double factor;
+    const double y = scaled(*x, digits, factor);
+    if (!std::isfinite(y))
+        return num(*x);
+    double r;
+    switch (mode) {
+    case RoundMode::Nearest: r = std::round(y); break;          // halves away from zero
+    case RoundMode::Up: r = y < 0 ? -std::ceil(-y) : std::ceil(y); break;
+    default: r = std::trunc(y); break;
+    }
+    return num(unscaled(r, digits, factor));
+}
+
+Operand fnRound(Call &c) { return roundWith(c, RoundMode::Nearest); }
+Operand fnRoundUp(Call &c) { return roundWith(c, RoundMode::Up); }
+Operand fnRoundDown(Call &c) { return roundWith(c, RoundMode::Down); }
+Operand fnTrunc(Call &c) { return roundWith(c, RoundMode::Down); }
+
+template <double (*F)(double)>
+Value unaryMath(Call &c)
+{
+    auto x = c.number(0);
+    if (!x)
+        return c.failure();
+    return num(F(*x));
+}
+
+double floorOf(double x) { return std::floor(x); }
+double absOf(double x) { return std::fabs(x); }
+double expOf(double x) { return std::exp(x); }
+double signOf(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+
+Operand fnInt(Call &c) { return unaryMath<floorOf>(c); }
+Operand fnAbs(Call &c) { return unaryMath<absOf>(c); }
+Operand fnExp(Call &c) { return unaryMath<expOf>(c); }
+Operand fnSign(Call &c) { return unaryMath<signOf>(c); }
+
+Operand fnSqrt(Call &c)
+{
+    auto x = c.number(0);
+    if (!x)
+        return c.failure();
+    if (*x < 0)
+        return err(ErrorCode::Num);
+    return num(std::sqrt(*x));
+}
+
+Operand fnLn(Call &c)
+{
+    auto x = c.number(0);
+    if (!x)
+        return c.failure();
+    if (*x <= 0)
+        return err(ErrorCode::Num);
+    return num(std::log(*x));
+}
+
+Operand fnLog10(Call &c)
+{
+    auto x = c.number(0);
+    if (!x)
+        return c.failure();
+    if (*x <= 0)
+        return err(ErrorCode::Num);
+    return num(std::log10(*x));
+}
+
+Operand fnMod(Call &c)
+{
+    auto a = c.number(0);
+    if (!a)
+        return c.failure();
+    auto b = c.number(1);
+    if (!b)
+        return c.failure();
+    if (*b == 0)
+        return err(ErrorCode::Div0);
+    const double q = std::floor(*a / *b);
+    if (!std::isfinite(q) || std::fabs(q) > 1e15)
+        return err(ErrorCode::Num);
+    return num(*a - *b * q);
+}
+
+Operand fnPower(Call &c)
+{
+    auto a = c.number(0);
+    if (!a)
+        return c.failure();
+    auto b = c.number(1);
+    if (!b)
+        return c.failure();
+    if (*a == 0 && *b == 0)
+        return err(ErrorCode::Num);
+    if (*a == 0 && *b < 0)
+        return err(ErrorCode::Div0);
+    return num(std::pow(*a, *b));
+}
+
+Operand fnPi(Call &) { return num(3.14159265358979323846); }
+
+// ---- logic ------------------------------------------------------------------
+
+Operand fnIf(Call &c)
+{
+    auto cond = c.boolean(0);
+    if (!cond)
+        return c.failure();
+    if (*cond)
+        return c.count() > 1 ? c.operand(1) : Operand(Value::boolean(true));
+    return c.count() > 2 ? c.operand(2) : Operand(Value::boolean(false));
+}
+
+Operand fnIfError(Call &c)
+{
+    Value v = c.value(0);
+    if (v.isError())
+        return c.value(1);
+    return v;
+}
+
+// AND and OR: booleans and numbers count; texts and empty cells in
+// references are skipped; nothing to count is #VALUE!.
+Value logical(Call &c, bool isAnd)
+{
+    bool any = false;
+    bool result = isAnd;
+    Value error;
+    auto take = [&](bool b) {
+        any = true;
+        result = isAnd ? (result && b) : (result || b);
+    };
+    for (size_t i = 0; i < c.count(); ++i) {
+        Operand o = c.operand(i);
+        if (o.isRef) {
+            c.host().forEachUsed(o.area, [&](int32_t, int32_t, const Value &v) {
+                if (v.isError()) {
+                    error = v;
+                    return false;
+                }
+                if (v.isNumber() || v.isBool())
+                    take(v.asNumber() != 0);
+                return true;
+            });
+            if (error.isError())
+                return error;
+            continue;
+        }
+        bool b;
+        if (o.value.isEmpty())
+            continue;
+        if (!toBool(o.value, b, error))
+            return error;
+        take(b);
+    }
+    if (!any)
+        return err(ErrorCode::Value);
+    return Value::boolean(result);
+}
+
+Operand fnAnd(Call &c) { return logical(c, true); }
+Operand fnOr(Call &c) { return logical(c, false); }
+
+Operand fnNot(Call &c)
+{
+    auto b = c.boolean(0);
+    if (!b)
+        return c.failure();
+    return Value::boolean(!*b);
+}
+
+Operand fnIsBlank(Call &c) { return Value::boolean(c.value(0).isEmpty()); }
+Operand fnIsNumber(Call &c) { return Value::boolean(c.value(0).isNumber()); }
+Operand fnIsText(Call &c) { return Value::boolean(c.value(0).isText()); }
+Operand fnIsError(Call &c) { return Value::boolean(c.value(0).isError()); }
+Operand fnIsNA(Call &c)
+{
+    const Value v = c.value(0);
+    return Value::boolean(v.isError() && v.asError() == ErrorCode::NA);
+}
+Operand fnNA(Call &) { return err(ErrorCode::NA); }
+
+// ---- lookup -------------------------------------------------------------------
+
+Operand fnChoose(Call &c)
+{
+    auto i = c.number(0);
+    if (!i)
+        return c.failure();
+    const double k = std::trunc(*i);
+    if (k < 1 || k >= double(c.count()))
+        return err(ErrorCode::Value);
+    return c.operand(size_t(k));
+}
+
+struct LineCell {
+    int64_t offset;
+    Value value;
+};
+
+// The used cells of a one-column (alongRows) or one-row area, in order.
+std::vector<LineCell> lineCells(Call &c, const Area &a, bool alongRows)
+{
+    std::vector<LineCell> cells;
+    c.host().forEachUsed(a, [&](int32_t col, int32_t row, const Value &v) {
+        if (!v.isEmpty())
+            cells.push_back({alongRows ? int64_t(row) - a.r1 : int64_t(col) - a.c1, v});
+        return true;
+    });
+    std::sort(cells.begin(), cells.end(), [](const LineCell &x, const LineCell &y) { return x.offset < y.offset; });
+    return cells;
+}
+
+bool sameKind(const Value &a, const Value &b)
+{
+    return (a.isNumber() && b.isNumber()) || (a.isText() && b.isText()) || (a.isBool() && b.isBool());
+}
+
+// Offset of the looked-up value: mode 0 exact (texts without regard to
+// case, with wildcards), 1 the last value not above it in ascending data,
+// -1 the last value not below it in descending data. -1 when not found.
+int64_t lookup(const Value &x, const std::vector<LineCell> &cells, int mode)
+{
+    if (mode == 0) {
+        const bool wild = x.isText() && text::hasWildcards(x.asText());
+        for (const LineCell &cell : cells) {
+            if (!sameKind(x, cell.value))
+                continue;
+            if (wild ? text::wildcardMatch(x.asText(), cell.value.asText()) : compareValues(x, cell.value) == 0)
+                return cell.offset;
+        }
+        return -1;
+    }
+    int64_t found = -1;
+    for (const LineCell &cell : cells) {
+        if (!sameKind(x, cell.value))
+            continue;
+        const int cmp = compareValues(cell.value, x);
+        if ((mode > 0 && cmp > 0) || (mode < 0 && cmp < 0))
+            break;
+        found = cell.offset;
+    }
+    return found;
+}
+
+Value tableLookup(Call &c, bool vertical)
+{
+    const Value x = c.value(0);
+    if (x.isError())
+        return x;
+    Operand table = c.operand(1);
+    if (!table.isRef)
+        return table.value.isError() ? table.value : err(ErrorCode::NA);
+    auto idx = c.number(2);
+    if (!idx)
+        return c.failure();
+    auto approx = c.boolean(3, true);
+    if (!approx)
+        return c.failure();
+    const double k = std::trunc(*idx);
+    const Area &t = table.area;
+    if (k < 1)
+        return err(ErrorCode::Value);
+    if (k > double(vertical ? t.cols() : t.rows()))
+        return err(ErrorCode::Ref);
+    if (x.isEmpty())
+        return err(ErrorCode::NA);
+    Area key = t;
+    if (vertical)
+        key.c2 = t.c1;
+    else
+        key.r2 = t.r1;
+    const int64_t pos = lookup(x, lineCells(c, key, vertical), *approx ? 1 : 0);
+    if (pos < 0)
+        return err(ErrorCode::NA);
+    if (vertical)
+        return c.host().cellValue(t.sheet, int32_t(t.c1 + int64_t(k) - 1), int32_t(t.r1 + pos));
+    return c.host().cellValue(t.sheet, int32_t(t.c1 + pos), int32_t(t.r1 + int64_t(k) - 1));
+}
+
+Operand fnVLookup(Call &c) { return tableLookup(c, true); }
+Operand fnHLookup(Call &c) { return tableLookup(c, false); }
+
+Operand fnMatch(Call &c)
+{
+    const Value x = c.value(0);
+    if (x.isError())
+        return x;
+    Operand o = c.operand(1);
+    if (!o.isRef)
+        return o.value.isError() ? o.value : err(ErrorCode::NA);
+    auto t = c.number(2, 1);
+    if (!t)
+        return c.failure();
+    const int mode = *t > 0 ? 1 : (*t < 0 ? -1 : 0);
+    const Area &a = o.area;
+    if (a.rows() != 1 && a.cols() != 1)
+        return err(ErrorCode::NA);
+    if (x.isEmpty())
+        return err(ErrorCode::NA);
+    const int64_t pos = lookup(x, lineCells(c, a, a.cols() == 1), mode);
+    if (pos < 0)
+        return err(ErrorCode::NA);
+    return num(double(pos + 1));
+}
+
+Operand indexOf(Call &c)
+{
+    Operand o = c.operand(0);
+    auto r = c.number(1, 0);
+    if (!r)
+        return c.failure();
+    auto k = c.number(2, 0);
+    if (!k)
+        return c.failure();
+    double row = std::trunc(*r), col = std::trunc(*k);
+    if (row < 0 || col < 0)
+        return err(ErrorCode::Value);
+    if (!o.isRef) {
+        if (o.value.isError())
+            return o.value;
+        if (row <= 1 && col <= 1)
+            return o.value;
+        return err(ErrorCode::Ref);
+    }
+    const Area a = o.area;
+    if (c.count() < 3 && a.rows() == 1 && a.cols() > 1) {
+        col = row;      // a one-row area is indexed by its columns
+        row = 0;
+    }
+    if (row > double(a.rows()) || col > double(a.cols()))
+        return err(ErrorCode::Ref);
+    Area r2 = a;
+    if (row > 0)
+        r2.r1 = r2.r2 = int32_t(a.r1 + int64_t(row) - 1);
+    if (col > 0)
+        r2.c1 = r2.c2 = int32_t(a.c1 + int64_t(col) - 1);
+    if (a.cols() == 1 && row > 0)
+        r2.c1 = r2.c2 = a.c1;
+    return Operand::ref(r2);
+}
+
+// INDEX gives a reference, so SUM(INDEX(A1:C3,0,2)) sums the second column.
+Operand fnIndex(Call &c) { return indexOf(c); }
+
+Operand fnRows(Call &c)
+{
+    Operand o = c.operand(0);
+    if (o.isRef)
+        return num(double(o.area.rows()));
+    if (o.value.isError())
+        return o.value;
+    return num(1);
+}
+
+Operand fnColumns(Call &c)
+{
+    Operand o = c.operand(0);
+    if (o.isRef)
+        return num(double(o.area.cols()));
+    if (o.value.isError())
+        return o.value;
+    return num(1);
+}
+
+// ---- text ---------------------------------------------------------------------
+
+Operand fnConcatenate(Call &c)
+{
+    std::string out;
+    for (size_t i = 0; i < c.count(); ++i) {
+        auto s = c.string(i);
+        if (!s)
+            return c.failure();
+        out += *s;
+        if (out.size() > 4 * kMaxTextLength)
+            return err(ErrorCode::Value);
+    }
+    return textResult(std::move(out));
+}
+
+Value leftRight(Call &c, bool left)
+{
+    auto s = c.string(0);
+    if (!s)
+        return c.failure();
+    auto n = c.number(1, 1);
+    if (!n)
+        return c.failure();
+    if (*n < 0)
+        return err(ErrorCode::Value);
+    const size_t len = text::length(*s);
+    const size_t k = *n >= double(len) ? len : size_t(*n);
+    return Value::text(std::string(left ? text::slice(*s, 0, k) : text::slice(*s, len - k, k)));
+}
+
+Operand fnLeft(Call &c) { return leftRight(c, true); }
+Operand fnRight(Call &c) { return leftRight(c, false); }
+
+Operand fnMid(Call &c)
+{
+    auto s = c.string(0);
+    if (!s)
+        return c.failure();
+    auto start = c.number(1);
+    if (!start)
+        return c.failure();
+    auto n = c.number(2);
+    if (!n)
+        return c.failure();
+    if (*start < 1 || *n < 0)
+        return err(ErrorCode::Value);
+    const size_t len = text::length(*s);
+    if (*start > double(len))
+        return Value::text("");
+    const size_t first = size_t(*start) - 1;
+    const size_t k = *n >= double(len) ? len : size_t(*n);
+    return Value::text(std::string(text::slice(*s, first, k)));
+}
+
+Operand fnLen(Call &c)
+{
+    auto s = c.string(0);
+    if (!s)
+        return c.failure();
+    return num(double(text::length(*s)));
+}
+
+Operand fnUpper(Call &c)
+{
+    auto s = c.string(0);
+    if (!s)
+        return c.failure();
+    return Value::text(text::upper(*s));
+}
+
+Operand fnLower(Call &c)
+{
+    auto s = c.string(0);
+    if (!s)
+        return c.failure();
+    return Value::text(text::lower(*s));
+}
+
+Operand fnTrim(Call &c)
+{
+    auto s = c.string(0);
+    if (!s)
+        return c.failure();
+    std::string out;
+    bool space = false;
+    for (char ch : *s) {
+        if (ch == ' ') {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty())
+            out.push_back(' ');
+        space = false;
+        out.push_back(ch);
+    }
+    return Value::text(std::move(out));
+}
+
+Operand fnSubstitute(Call &c)
+{
+    auto s = c.string(0);
+    if (!s)
+        return c.failure();
+    auto from = c.string(1);
+    if (!from)
+        return c.failure();
+    auto to = c.string(2);
+    if (!to)
+        return c.failure();
+    double instance = 0;
+    if (c.count() > 3) {
+        auto k = c.number(3);
+        if (!k)
+            return c.failure();
+        if (*k < 1)
+            return err(ErrorCode::Value);
+        instance = std::trunc(*k);
+    }
+    if (from->empty())
+        return Value::text(*s);
+    std::string out;
+    size_t pos = 0;
+    double seen = 0;
+    while (true) {
+        const size_t hit = s->find(*from, pos);
+        if (hit == std::string::npos)
+            break;
+        ++seen;
+        out.append(*s, pos, hit - pos);
+        if (instance == 0 || seen == instance)
+            out += *to;
+        else
+            out += *from;
+        pos = hit + from->size();
+        if (out.size() > 4 * kMaxTextLength)
+            return err(ErrorCode::Value);
+        if (instance != 0 && seen == instance)
+            break;
+    }
+    out.append(*s, pos, std::string::npos);
+    return textResult(std::move(out));
+}
+
+Operand fnRept(Call &c)
+{
+    auto s = c.string(0);
+    if (!s)
+        return c.failure();
+    auto n = c.number(1);
+    if (!n)
+        return c.failure();
+    if (*n < 0)
+        return err(ErrorCode::Value);
+    const double times = std::trunc(*n);
+    if (s->empty() || times == 0)
+        return Value::text("");
+    if (double(text::length(*s)) * times > double(kMaxTextLength))
+        return err(ErrorCode::Value);
+    std::string out;
+    out.reserve(s->size() * size_t(times));
+    for (size_t i = 0; i < size_t(times); ++i)
+        out += *s;
+    return Value::text(std::move(out));
+}
+
+Value findText(Call &c, bool search)
+{
+    auto what = c.string(0);
+    if (!what)
+        return c.failure();
+    auto within = c.string(1);
+    if (!within)
+        return c.failure();
+    auto start = c.number(2, 1);
+    if (!start)
+        return c.failure();
+    const size_t len = text::length(*within);
+    if (*start < 1 || *start > double(len) + 1)
+        return err(ErrorCode::Value);
+    const size_t from = size_t(*start) - 1;
+    if (what->empty())
+        return num(double(from + 1));
+    size_t pos;
+    if (search) {
+        pos = text::wildcardFind(*what, *within, from);
+    } else {
+        const size_t byte = within->find(*what, text::offsetOf(*within, from));
+        pos = byte == std::string::npos ? byte : text::length(std::string_view(*within).substr(0, byte));
+    }
+    if (pos == std::string::npos)
+        return err(ErrorCode::Value);
+    return num(double(pos + 1));
+}
+
+Operand fnFind(Call &c) { return findText(c, false); }
+Operand fnSearch(Call &c) { return findText(c, true); }
+
+Operand fnExact(Call &c)
+{
+    auto a = c.string(0);
+    if (!a)
+        return c.failure();
+    auto b = c.string(1);
+    if (!b)
+        return c.failure();
+    return Value::boolean(*a == *b);
+}
+
+Operand fnValue(Call &c)
+{
+    const Value v = c.value(0);
+    switch (v.type()) {
+    case Value::Type::Number: return v;
+    case Value::Type::Empty: return num(0);
+    case Value::Type::Error: return v;
+    case Value::Type::Bool: return err(ErrorCode::Value);
+    case Value::Type::Text: {
+        double x;
+        if (textToNumber(v.asText(), x))
+            return num(x);
+        return err(ErrorCode::Value);
+    }
+    }
+    return err(ErrorCode::Value);
+}
+
+Operand fnText(Call &c)
+{
+    const Value v = c.value(0);
+    if (v.isError())
+        return v;
+    auto f = c.string(1);
+    if (!f)
+        return c.failure();
+    std::string out;
+    if (!formatValue(v, *f, c.locale(), out))
+        return err(ErrorCode::Value);
+    return textResult(std::move(out));
+}
+
+// ---- dates and times ----------------------------------------------------------
+
+Operand fnDate(Call &c)
+{
+    auto y = c.number(0);
+    if (!y)
+        return c.failure();
+    auto m = c.number(1);
+    if (!m)
+        return c.failure();
+    auto d = c.number(2);
+    if (!d)
+        return c.failure();
+    double year = std::trunc(*y);
+    if (year < 0 || year >= 10000 || std::fabs(*m) > 1e6 || std::fabs(*d) > 1e8)
+        return err(ErrorCode::Num);
+    if (year < 1900)
+        year += 1900;
+    const double serial = dates::serialFromDate(int64_t(year), int64_t(std::trunc(*m)), int64_t(std::trunc(*d)));
+    if (serial < 0 || serial > dates::maxSerial())
+        return err(ErrorCode::Num);
+    return num(serial);
+}
+
+Operand fnTime(Call &c)
+{
+    auto h = c.number(0);
+    if (!h)
+        return c.failure();
+    auto m = c.number(1);
+    if (!m)
+        return c.failure();
+    auto s = c.number(2);
+    if (!s)
+        return c.failure();
+    if (std::fabs(*h) > 1e9 || std::fabs(*m) > 1e9 || std::fabs(*s) > 1e9)
+        return err(ErrorCode::Num);
+    const double total = std::trunc(*h) * 3600 + std::trunc(*m) * 60 + std::trunc(*s);
+    if (total < 0)
+        return err(ErrorCode::Num);
+    return num(std::fmod(total, 86400.0) / 86400.0);
+}
+
+// The serial of a date argument; texts that read as dates count.
+std::optional<double> serialArg(Call &c, size_t i)
+{
+    auto x = c.number(i);
+    if (!x)
+        return x;
+    if (*x < 0 || *x > dates::maxSerial() + 1) {
+        c.fail(err(ErrorCode::Num));
+        return std::nullopt;
+    }
+    return x;
+}
+
+Operand fnYear(Call &c)
+{
+    auto x = serialArg(c, 0);
+    if (!x)
+        return c.failure();
+    return num(double(dates::dateFromSerial(*x).year));
+}
+
+Operand fnMonth(Call &c)
+{
+    auto x = serialArg(c, 0);
+    if (!x)
+        return c.failure();
+    return num(dates::dateFromSerial(*x).month);
+}
+
+Operand fnDay(Call &c)
+{
+    auto x = serialArg(c, 0);
+    if (!x)
+        return c.failure();
+    return num(dates::dateFromSerial(*x).day);
+}
+
+Operand fnHour(Call &c)
+{
+    auto x = serialArg(c, 0);
+    if (!x)
+        return c.failure();
+    return num(dates::timeFromSerial(*x).hour);
+}
+
+Operand fnMinute(Call &c)
+{
+    auto x = serialArg(c, 0);
+    if (!x)
+        return c.failure();
+    return num(dates::timeFromSerial(*x).minute);
+}
+
+Operand fnSecond(Call &c)
+{
+    auto x = serialArg(c, 0);
+    if (!x)
+        return c.failure();
+    return num(dates::timeFromSerial(*x).second);
+}
+
+Operand fnWeekday(Call &c)
+{
+    auto x = serialArg(c, 0);
+    if (!x)
+        return c.failure();
+    auto t = c.number(1, 1);
+    if (!t)
+        return c.failure();
+    const int w = dates::weekday(*x);   // 0 = Sunday
+    const int type = *t >= 0 && *t < 100 ? int(*t) : -1;
+    switch (type) {
+    case 1: case 17: return num(w + 1);
+    case 2: case 11: return num((w + 6) % 7 + 1);
+    case 3: return num((w + 6) % 7);
+    case 12: case 13: case 14: case 15: case 16:
+        // The week starts on Tuesday (12) ... Saturday (16).
+        return num((w - (type - 10) + 7) % 7 + 1);
+    default: return err(ErrorCode::Num);
+    }
+}
+
+Operand fnToday(Call &c) { return num(std::floor(c.host().now())); }
+Operand fnNow(Call &c) { return num(c.host().now()); }
+
+// ---- the table ------------------------------------------------------------------
+
+constexpr FunctionDef kFunctions[] = {
+    // Aggregates
+    {"SUM", 1, kVariadic, fnSum},
+    {"AVERAGE", 1, kVariadic, fnAverage},
+    {"MIN", 1, kVariadic, fnMin},
+    {"MAX", 1, kVariadic, fnMax},
+    {"COUNT", 1, kVariadic, fnCount},
+    {"COUNTA", 1, kVariadic, fnCountA},
+    {"COUNTBLANK", 1, 1, fnCountBlank},
+    {"PRODUCT", 1, kVariadic, fnProduct},
+    {"SUMPRODUCT", 1, kVariadic, fnSumProduct},
+    {"SUMIF", 2, 3, fnSumIf},
+    {"COUNTIF", 2, 2, fnCountIf},
+    {"AVERAGEIF", 2, 3, fnAverageIf},
+    // Mathematics
+    {"ROUND", 1, 2, fnRound},
+    {"ROUNDUP", 1, 2, fnRoundUp},
+    {"ROUNDDOWN", 1, 2, fnRoundDown},
+    {"INT", 1, 1, fnInt},
+    {"TRUNC", 1, 2, fnTrunc},
+    {"ABS", 1, 1, fnAbs},
+    {"MOD", 2, 2, fnMod},
+    {"POWER", 2, 2, fnPower},
+    {"SQRT", 1, 1, fnSqrt},
+    {"EXP", 1, 1, fnExp},
+    {"LN", 1, 1, fnLn},
+    {"LOG10", 1, 1, fnLog10},
+    {"PI", 0, 0, fnPi},
+    {"SIGN", 1, 1, fnSign},
+    // Logic and information
+    {"IF", 2, 3, fnIf},
+    {"IFERROR", 2, 2, fnIfError},
+    {"AND", 1, kVariadic, fnAnd},
+    {"OR", 1, kVariadic, fnOr},
+    {"NOT", 1, 1, fnNot},
+    {"ISBLANK", 1, 1, fnIsBlank},
+    {"ISNUMBER", 1, 1, fnIsNumber},
+    {"ISTEXT", 1, 1, fnIsText},
+    {"ISERROR", 1, 1, fnIsError},
+    {"ISNA", 1, 1, fnIsNA},
+    {"NA", 0, 0, fnNA},
+    // Lookup
+    {"CHOOSE", 2, kVariadic, fnChoose},
+    {"VLOOKUP", 3, 4, fnVLookup},
+    {"HLOOKUP", 3, 4, fnHLookup},
+    {"INDEX", 2, 3, fnIndex},
+    {"MATCH", 2, 3, fnMatch},
+    {"ROWS", 1, 1, fnRows},
+    {"COLUMNS", 1, 1, fnColumns},
+    // Text
+    {"CONCATENATE", 1, kVariadic, fnConcatenate},
+    {"LEFT", 1, 2, fnLeft},
+    {"RIGHT", 1, 2, fnRight},
+    {"MID", 3, 3, fnMid},
+    {"LEN", 1, 1, fnLen},
+    {"UPPER", 1, 1, fnUpper},
+    {"LOWER", 1, 1, fnLower},
+    {"TRIM", 1, 1, fnTrim},
+    {"SUBSTITUTE", 3, 4, fnSubstitute},
+    {"REPT", 2, 2, fnRept},
+    {"FIND", 2, 3, fnFind},
+    {"SEARCH", 2, 3, fnSearch},
+    {"EXACT", 2, 2, fnExact},
+    {"VALUE", 1, 1, fnValue},
+    {"TEXT", 2, 2, fnText},
+    // Dates and times
+    {"DATE", 3, 3, fnDate},
+    {"TIME", 3, 3, fnTime},
+    {"YEAR", 1, 1, fnYear},
+    {"MONTH", 1, 1, fnMonth},
+    {"DAY", 1, 1, fnDay},
+    {"HOUR", 1, 1, fnHour},
+    {"MINUTE", 1, 1, fnMinute},
+    {"SECOND", 1, 1, fnSecond},
+    {"WEEKDAY", 1, 2, fnWeekday},
+    {"TODAY", 0, 0, fnToday, true},
+    {"NOW", 0, 0, fnNow, true},
+};
+
+} // namespace
+
+std::span<const FunctionDef> functionTable()
+{
+    return kFunctions;
+}
+
+int findFunction(std::string_view name)
+{
+    static const std::unordered_map<std::string, int> index = [] {
+        std::unordered_map<std::string, int> m;
+        for (size_t i = 0; i < std::size(kFunctions); ++i)
+            m.emplace(std::string(kFunctions[i].name), int(i));
+        return m;
+    }();
+    if (name.size() > 32)
+        return -1;
+    std::string upper(name);
+    for (char &ch : upper) {
+        if (ch >= 'a' && ch <= 'z')
+            ch = char(ch - 32);
+    }
+    const auto it = index.find(upper);
+    return it == index.end() ? -1 : it->second;
+}
+
+} // namespace grid::calc

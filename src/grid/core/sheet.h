@@ -89,6 +89,12 @@ public:
     const RowStore &rows() const { return rows_; }
     Variant rowTag(int row) const;
     Variant rowData(int row) const;
+    const std::unordered_map<int, Variant> &rowTags() const { return rowTags_; }
+    const std::unordered_map<int, Variant> &rowDataMap() const { return rowData_; }
+    // Extras of all cells, keyed by position (see keyCol / keyRow).
+    const std::unordered_map<uint64_t, CellExtras> &extrasMap() const { return extras_; }
+    static int keyCol(uint64_t k) { return int(uint32_t(k)); }
+    static int keyRow(uint64_t k) { return int(uint32_t(k >> 32)); }
 
     // --- merged areas ---
     const MergeIndex &merges() const { return merges_; }

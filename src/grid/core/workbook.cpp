@@ -1543,6 +1543,63 @@ void Workbook::setRowTagRaw(int s, int r, const Variant &v)
         E::rowTags(sheetRef(s))[r] = v;
 }
 
+bool Workbook::setRowCellsRaw(int s, int r, std::vector<Cell> cells)
+{
+    if (!validSheet(s) || r < 0 || r >= kMaxRows)
+        return false;
+    int prev = -1;
+    for (const Cell &c : cells) {
+        if (c.col() <= prev || c.col() >= kMaxColumns || c.style() >= styles_.size() || c.hasExtras())
+            return false;
+        prev = c.col();
+    }
+    cells.erase(std::remove_if(cells.begin(), cells.end(), [](const Cell &c) { return c.isBlank(); }), cells.end());
+    Sheet &sh = sheetRef(s);
+    if (cells.empty()) {
+        if (RowEntry *re = E::rows(sh).find(r)) {
+            for (const Cell &c : re->cells)
+                if (c.hasExtras())
+                    E::extrasMap(sh).erase(E::key(c.col(), r));
+            re->cells.clear();
+            E::pruneRow(sh, r);
+        }
+        return true;
+    }
+    RowEntry &re = E::rows(sh).get(r);
+    for (const Cell &c : re.cells)
+        if (c.hasExtras())
+            E::extrasMap(sh).erase(E::key(c.col(), r));
+    re.cells = std::move(cells);
+    return true;
+}
+
+void Workbook::replaceContent(Workbook &&source)
+{
+    sheets_ = std::move(source.sheets_);
+    styles_ = std::move(source.styles_);
+    settings_ = std::move(source.settings_);
+    names_ = std::move(source.names_);
+    active_ = source.active_;
+    source.sheets_.clear();
+    source.sheets_.push_back(std::make_unique<Sheet>("Лист1"));
+    source.styles_.clear();
+    source.active_ = 0;
+    if (!validSheet(active_))
+        active_ = 0;
+    modified_ = false;
+    if (quiet())
+        return;
+    for (ChangeListener *l : listeners_) {
+        l->sheetsChanged();
+        l->settingsChanged();
+    }
+    if (calc_) {
+        calc_->reset();
+        if (setting(member::AutoRecalc).toBool())
+            calc_->recalculateAll();
+    }
+}
+
 std::string Workbook::check() const
 {
     if (sheets_.empty())

@@ -121,6 +121,7 @@ public:
     Variant sheetSetting(int s, MemberId m) const;
     void setSheetSetting(int s, MemberId m, const Variant &v);
     Variant setting(MemberId m) const;           // workbook-wide (and internal keys)
+    const std::map<MemberId, Variant> &settingsMap() const { return settings_; }
     void setSetting(MemberId m, const Variant &v);
 
     // --- columns and rows ---
@@ -204,6 +205,13 @@ public:
     void setRowRaw(int s, int r, StyleId style, double height, uint8_t flags);
     void setSheetStyleRaw(int s, StyleId style);
     void setRowTagRaw(int s, int r, const Variant &v);
+    // The cells of one row at once (sorted by column, unique, valid style
+    // ids); replaces what the row held. False when the list breaks a rule.
+    bool setRowCellsRaw(int s, int r, std::vector<Cell> cells);
+    // Takes over the content of `source` (sheets, styles, settings, names):
+    // what a successful file load does. Listeners and the calculator stay
+    // and hear of the replacement; the modified flag is cleared.
+    void replaceContent(Workbook &&source);
 
     // Consistency of every sheet (cell store, extras, merges). Empty when sound.
     std::string check() const;

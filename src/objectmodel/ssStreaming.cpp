@@ -35,10 +35,13 @@ constexpr std::array<std::pair<std::string_view, uint32_t>, 30> kColorNames{{
     {"clHighlightText", 0x8000000E}, {"clInfoBk", 0x80000018}, {"clGrayText", 0x80000011},
 }};
 
+// The class name a text description carries: the Qt class name without its
+// namespace.
 std::string className(const TSpreadSheet &sheet)
 {
-    return dynamic_cast<const IStreamedComponent *>(&sheet) ? sheet.metaObject()->className()
-                                                              : "TSpreadSheet";
+    std::string name = sheet.metaObject()->className();
+    const size_t colon = name.rfind(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ public:
     void clear();
     // Styles are trusted only up to this many; a file that asks for more is
     // refused by its reader.
-    static constexpr size_t kMaxStyles = 1u << 22;
+    static constexpr size_t kMaxStyles = 1u << 20;
 
 private:
     struct Hash {

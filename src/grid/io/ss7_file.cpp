@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace grid::io {
 
@@ -199,7 +201,10 @@ void writeSheet(ByteWriter &w, const Sheet &sh)
 std::string encodeBody(const Workbook &wb)
 {
     ByteWriter w;
-    w.buf.reserve(1 << 20);
+    size_t cells = 0;
+    for (int s = 0; s < wb.sheetCount(); ++s)
+        cells += wb.sheet(s).cellCount();
+    w.buf.reserve((size_t(1) << 16) + cells * 16);
     size_t at = w.begin(RecInfo);
     w.str("ss7 workbook writer 1");
     w.end(at);
@@ -613,14 +618,37 @@ Variant ByteReader::variant()
 std::vector<uint8_t> saveSs7(const Workbook &wb)
 {
     std::string body = encodeBody(wb);
-    uLongf bound = compressBound(uLong(body.size()));
-    std::vector<uint8_t> out(kHeaderSize + bound);
-    uLongf clen = bound;
-    int rc = compress2(out.data() + kHeaderSize, &clen, reinterpret_cast<const Bytef *>(body.data()),
-                       uLong(body.size()), Z_BEST_SPEED);
-    if (rc != Z_OK)
+    // Deflate in pieces into a buffer that grows with the output, so the
+    // worst-case bound is never allocated.
+    z_stream zs{};
+    if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK)
         return {};
-    out.resize(kHeaderSize + clen);
+    std::vector<uint8_t> out;
+    out.reserve(kHeaderSize + body.size() / 3 + 4096);
+    out.resize(kHeaderSize);
+    zs.next_in = reinterpret_cast<Bytef *>(body.data());
+    size_t inLeft = body.size();
+    int rc = Z_OK;
+    constexpr size_t kChunk = size_t(1) << 20;
+    while (rc != Z_STREAM_END) {
+        size_t at = out.size();
+        if (out.capacity() - at < kChunk)
+            out.reserve(out.capacity() + out.capacity() / 2 + kChunk);
+        out.resize(at + kChunk);
+        uInt inChunk = uInt(std::min<size_t>(inLeft, 1u << 30));
+        zs.avail_in = inChunk;
+        zs.next_out = out.data() + at;
+        zs.avail_out = uInt(kChunk);
+        rc = deflate(&zs, inLeft == inChunk ? Z_FINISH : Z_NO_FLUSH);
+        inLeft -= inChunk - zs.avail_in;
+        out.resize(at + (kChunk - zs.avail_out));
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+            deflateEnd(&zs);
+            return {};
+        }
+    }
+    deflateEnd(&zs);
+    const uint64_t clen = out.size() - kHeaderSize;
     std::copy(std::begin(kMagic), std::end(kMagic), out.begin());
     putU16(out, 8, kSs7Version);
     putU16(out, 10, 0);
@@ -659,7 +687,8 @@ LoadResult loadSs7(std::span<const uint8_t> bytes, Workbook &target)
     // Inflate into a buffer that grows with the data actually produced; one
     // byte more than declared is room to notice a body that is too long.
     const uint64_t limit = bodySize + 1;
-    std::vector<uint8_t> body(size_t(std::min<uint64_t>(limit, uint64_t(64) << 20)));
+    size_t capacity = size_t(std::min<uint64_t>(limit, uint64_t(64) << 20));
+    std::unique_ptr<uint8_t[]> body(new uint8_t[capacity]);   // not zeroed: inflate fills it
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return failure("cannot start decompression");
@@ -668,17 +697,21 @@ LoadResult loadSs7(std::span<const uint8_t> bytes, Workbook &target)
     size_t produced = 0;
     int rc = Z_OK;
     for (;;) {
-        if (produced == body.size()) {
-            if (body.size() >= limit) {
+        if (produced == capacity) {
+            if (capacity >= limit) {
                 rc = Z_DATA_ERROR;
                 break;
             }
-            body.resize(size_t(std::min<uint64_t>(limit, uint64_t(body.size()) * 2 + 1024)));
+            size_t grown = size_t(std::min<uint64_t>(limit, uint64_t(capacity) * 2 + 1024));
+            std::unique_ptr<uint8_t[]> bigger(new uint8_t[grown]);
+            std::memcpy(bigger.get(), body.get(), produced);
+            body = std::move(bigger);
+            capacity = grown;
         }
         uInt inChunk = uInt(std::min<size_t>(inLeft, 1u << 30));
         zs.avail_in = inChunk;
-        zs.next_out = body.data() + produced;
-        zs.avail_out = uInt(std::min<size_t>(body.size() - produced, 1u << 30));
+        zs.next_out = body.get() + produced;
+        zs.avail_out = uInt(std::min<size_t>(capacity - produced, 1u << 30));
         uInt outBefore = zs.avail_out;
         rc = inflate(&zs, Z_NO_FLUSH);
         inLeft -= inChunk - zs.avail_in;
@@ -691,14 +724,14 @@ LoadResult loadSs7(std::span<const uint8_t> bytes, Workbook &target)
         return failure("the compressed body is damaged", kHeaderSize + (size_t(compSize) - inLeft));
     if (produced != bodySize || inLeft != 0)
         return failure("the body size does not match", 16);
-    if (crc(body.data(), produced) != bodyCrc)
+    if (crc(body.get(), produced) != bodyCrc)
         return failure("checksum mismatch", 12);
 
     Workbook fresh;
     Reader reader{fresh, {0}, {}, 0, 0};
     {
         Workbook::Batch batch(fresh);
-        ByteReader r(body.data(), body.data() + produced);
+        ByteReader r(body.get(), body.get() + produced);
         if (!reader.readBody(r))
             return failure("damaged workbook: " + reader.error, reader.errorAt);
     }
@@ -724,6 +757,10 @@ bool saveSs7File(const Workbook &wb, const std::string &path, std::string *error
 
 LoadResult loadWorkbookBytes(std::span<const uint8_t> bytes, Workbook &target)
 {
+    // An empty file, or the first bytes of a workbook file, is a save that
+    // never finished: nothing to load.
+    if (bytes.size() < sizeof kMagic && std::equal(bytes.begin(), bytes.end(), std::begin(kMagic)))
+        return failure("the file is empty or truncated", bytes.size());
     if (looksLikeSs7(bytes))
         return loadSs7(bytes, target);
     if (looksLikeText(bytes))

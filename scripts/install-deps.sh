@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev zlib1g-dev libxlsxwriter-dev libminizip-dev
   fonts-liberation2 fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth poppler-utils
   python3-openpyxl python3-xlrd
 )
 

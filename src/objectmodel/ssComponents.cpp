@@ -1,6 +1,8 @@
 #include "objectmodel/ssComponents.h"
 
 #include "grid/core/member_ids.h"
+#include "grid/io/ss7_members.h"
+#include "grid/print/print_members.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,6 +116,8 @@ void TSpreadSheetData::SaveToDataHolder(TSpreadSheet *target)
 TSpreadSheet::TSpreadSheet(QWidget *parent) : grid::TGridControl(parent)
 {
     resize(400, 300);
+    grid::io::installWorkbookFileMembers(engine());
+    grid::print::installPrintMembers(engine());
     FSheets = CreateSheets(*this);
 }
 

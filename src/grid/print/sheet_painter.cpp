@@ -1,0 +1,306 @@
+#include "grid/print/sheet_painter.h"
+
+#include "grid/core/member_ids.h"
+#include "grid/core/workbook.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace grid::print {
+
+namespace m = grid::member;
+
+QColor toQColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+QColor toGrey(const QColor &c)
+{
+    const int g = qGray(c.rgb());
+    return QColor(g, g, g);
+}
+
+QPen borderPen(const BorderLine &line, bool colour, double unit)
+{
+    if (line.style == 0 || line.style == 6)
+        return QPen(Qt::NoPen);
+    QColor c = toQColor(line.color);
+    if (!colour)
+        c = toGrey(c);
+    const bool thin = line.style >= 11 && line.style <= 15;
+    const bool medium = line.style >= 7 && line.style <= 10;
+    QPen pen(c, (thin ? 0.5 : medium ? 1.5 : 1.0) * unit);
+    pen.setCapStyle(Qt::FlatCap);
+    switch (thin ? line.style - 10 : line.style) {
+    case 2: pen.setStyle(Qt::DashLine); break;
+    case 3: pen.setStyle(Qt::DotLine); break;
+    case 4: pen.setStyle(Qt::DashDotLine); break;
+    case 5: pen.setStyle(Qt::DashDotDotLine); break;
+    default: pen.setStyle(Qt::SolidLine);
+    }
+    return pen;
+}
+
+QFont pointFont(const FontSpec &spec, const QPaintDevice *device)
+{
+    QFont f(QString::fromStdString(spec.name));
+    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 72;
+    f.setPointSizeF(std::max(1.0, spec.size) * 72.0 / dpi);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setStrikeOut(spec.strikeOut);
+    return f;
+}
+
+SheetPainter::SheetPainter(const Workbook &wb, int sheet, const SheetGeometry &geometry)
+    : wb_(wb), sheet_(sheet), geo_(geometry)
+{
+}
+
+double SheetPainter::blockWidth(const Rect &b) const
+{
+    double w = 0;
+    for (int c = b.col1; c <= b.col2; ++c)
+        w += geo_.colWidth(c);
+    return w;
+}
+
+double SheetPainter::blockHeight(const Rect &b) const
+{
+    double h = 0;
+    for (int r = b.row1; r <= b.row2; ++r)
+        h += geo_.rowHeight(r);
+    return h;
+}
+
+namespace {
+
+Qt::Alignment alignmentOf(int h, int v)
+{
+    Qt::Alignment a = h == 1 ? Qt::AlignRight : h == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    a |= v == 1 ? Qt::AlignBottom : v == 2 ? Qt::AlignVCenter : Qt::AlignTop;
+    return a;
+}
+
+} // namespace
+
+void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt) const
+{
+    if (block.empty())
+        return;
+    const Sheet &sheet = wb_.sheet(sheet_);
+    const int nc = block.col2 - block.col1 + 1;
+    const int nr = block.row2 - block.row1 + 1;
+    std::vector<double> xs(size_t(nc) + 1), ys(size_t(nr) + 1);
+    for (int i = 0; i < nc; ++i)
+        xs[size_t(i) + 1] = xs[size_t(i)] + geo_.colWidth(block.col1 + i);
+    for (int i = 0; i < nr; ++i)
+        ys[size_t(i) + 1] = ys[size_t(i)] + geo_.rowHeight(block.row1 + i);
+    auto colX = [&](int c) { return xs[size_t(std::clamp(c, block.col1, block.col2 + 1) - block.col1)]; };
+    auto rowY = [&](int r) { return ys[size_t(std::clamp(r, block.row1, block.row2 + 1) - block.row1)]; };
+    // Rectangle of a cell or of the merged area it starts, clipped to the block.
+    auto cellRect = [&](const Rect &r) {
+        return QRectF(QPointF(colX(r.col1), rowY(r.row1)), QPointF(colX(r.col2 + 1), rowY(r.row2 + 1)));
+    };
+    auto colour = [&](uint32_t bgr) { return opt.colour ? toQColor(bgr) : toGrey(toQColor(bgr)); };
+
+    const std::vector<Rect> merges = sheet.merges().overlapping(block);
+    auto mergeOf = [&](int c, int r) -> const Rect * {
+        for (const Rect &mr : merges)
+            if (mr.contains(c, r))
+                return &mr;
+        return nullptr;
+    };
+
+    p.save();
+    p.setClipRect(QRectF(0, 0, xs.back(), ys.back()));
+
+    // Fills: a white (default) background is the paper; every other colour is
+    // painted, merged areas once.
+    for (int r = block.row1; r <= block.row2; ++r) {
+        if (geo_.rowHeight(r) <= 0)
+            continue;
+        for (int c = block.col1; c <= block.col2; ++c) {
+            if (geo_.colWidth(c) <= 0)
+                continue;
+            Rect area = Rect::cell(c, r);
+            if (const Rect *mr = mergeOf(c, r)) {
+                if (c != std::max(mr->col1, block.col1) || r != std::max(mr->row1, block.row1))
+                    continue;
+                area = *mr;
+            }
+            const int64_t back = wb_.cellSetting(sheet_, area.col1, area.row1, m::BackColor).toInt();
+            if (back < 0 || uint32_t(back) == 0xFFFFFF)
+                continue;
+            p.fillRect(cellRect(area), colour(uint32_t(back)));
+        }
+    }
+
+    // Grid lines, left out inside merged areas.
+    if (opt.gridLines) {
+        QPen pen(opt.gridColor, 0.5);
+        p.setPen(pen);
+        for (int c = block.col1; c <= block.col2 + 1; ++c) {
+            const double x = colX(c);
+            for (int r = block.row1; r <= block.row2; ++r) {
+                const Rect *mr = c <= block.col2 ? mergeOf(c, r) : nullptr;
+                if (mr && mr->col1 < c)
+                    continue;
+                p.drawLine(QPointF(x, rowY(r)), QPointF(x, rowY(r + 1)));
+            }
+        }
+        for (int r = block.row1; r <= block.row2 + 1; ++r) {
+            const double y = rowY(r);
+            for (int c = block.col1; c <= block.col2; ++c) {
+                const Rect *mr = r <= block.row2 ? mergeOf(c, r) : nullptr;
+                if (mr && mr->row1 < r)
+                    continue;
+                p.drawLine(QPointF(colX(c), y), QPointF(colX(c + 1), y));
+            }
+        }
+    }
+
+    // Texts. A text that does not fit flows over empty neighbours on the side
+    // its alignment points to, when the workbook allows overflow.
+    const bool overflow = wb_.setting(m::CellOverflow).toBool();
+    auto emptyAt = [&](int c, int r) {
+        return wb_.value(sheet_, c, r).kind == ValueKind::Empty && !mergeOf(c, r);
+    };
+    std::unordered_set<uint64_t> drawnMerges;
+    sheet.forEachCell(block, [&](int c, int r, const Cell &) {
+        if (geo_.rowHeight(r) <= 0 || geo_.colWidth(c) <= 0)
+            return;
+        Rect area = Rect::cell(c, r);
+        if (const Rect *mr = mergeOf(c, r)) {
+            if (c != mr->col1 || r != mr->row1)
+                return;
+            area = *mr;
+        }
+        const std::string text = wb_.displayText(sheet_, c, r);
+        if (text.empty())
+            return;
+        const FontSpec spec = wb_.font(sheet_, c, r);
+        const QFont font = pointFont(spec, p.device());
+        const int h = int(wb_.cellSetting(sheet_, c, r, m::HAlign).toInt());
+        const int v = int(wb_.cellSetting(sheet_, c, r, m::VAlign).toInt());
+        const bool wrap = wb_.cellSetting(sheet_, c, r, m::WordWrap).toBool();
+        const bool ellipsis = wb_.cellSetting(sheet_, c, r, m::ShowEllipsis).toBool();
+        const int orientation = int(wb_.cellSetting(sheet_, c, r, m::Orientation).toInt());
+        const QString qtext = QString::fromStdString(text);
+
+        QRectF rect = cellRect(area);
+        const double pad = 2.0;
+        QRectF inner = rect.adjusted(pad, 0.5, -pad, -0.5);
+        p.setFont(font);
+        p.setPen(colour(spec.color));
+        QFontMetricsF fm(font, p.device());
+
+        if (orientation != 0) {
+            // 1 and 5 stack the letters, 2 turns by 90 degrees, 3 by 270, 4 by 180.
+            p.save();
+            p.setClipRect(rect, Qt::IntersectClip);
+            const QPointF centre = rect.center();
+            p.translate(centre);
+            QRectF r2 = inner.translated(-centre);
+            if (orientation == 2 || orientation == 3) {
+                p.rotate(orientation == 2 ? -90 : 90);
+                r2 = QRectF(-r2.height() / 2, -r2.width() / 2, r2.height(), r2.width());
+            } else if (orientation == 4) {
+                p.rotate(180);
+            }
+            QString shown = qtext;
+            if (orientation == 1 || orientation == 5)
+                shown = [&] {
+                    QString s;
+                    for (QChar ch : qtext)
+                        s += ch, s += QChar('\n');
+                    return s.trimmed();
+                }();
+            p.drawText(r2, int(alignmentOf(h, v)) | (wrap ? Qt::TextWordWrap : 0), shown);
+            p.restore();
+            return;
+        }
+
+        if (wrap) {
+            p.save();
+            p.setClipRect(rect, Qt::IntersectClip);
+            p.drawText(inner, int(alignmentOf(h, v)) | Qt::TextWordWrap, qtext);
+            p.restore();
+            return;
+        }
+        const double need = fm.horizontalAdvance(qtext);
+        QRectF textRect = inner;
+        const bool isMerged = area.col1 != area.col2 || area.row1 != area.row2;
+        if (need > inner.width() && overflow && !isMerged && !ellipsis) {
+            // Extend over empty neighbours within the block.
+            double extra = need - inner.width();
+            if (h == 0 || h == 2) {
+                for (int cc = c + 1; cc <= block.col2 && extra > 0 && emptyAt(cc, r); ++cc) {
+                    const double w = geo_.colWidth(cc);
+                    textRect.setRight(textRect.right() + w * (h == 2 ? 0.5 : 1));
+                    extra -= w;
+                }
+            }
+            if (h == 1 || h == 2) {
+                extra = need - textRect.width();
+                for (int cc = c - 1; cc >= block.col1 && extra > 0 && emptyAt(cc, r); --cc) {
+                    const double w = geo_.colWidth(cc);
+                    textRect.setLeft(textRect.left() - w * (h == 2 ? 0.5 : 1));
+                    extra -= w;
+                }
+            }
+        }
+        QString shown = qtext;
+        if (ellipsis && need > textRect.width())
+            shown = fm.elidedText(qtext, Qt::ElideRight, textRect.width());
+        p.save();
+        p.setClipRect(textRect.adjusted(-pad, 0, pad, 0), Qt::IntersectClip);
+        p.drawText(textRect, int(alignmentOf(h, v)) | Qt::TextSingleLine, shown);
+        p.restore();
+    });
+
+    // Borders: each cell's right and bottom edge, and the left and top edges of
+    // the block's first column and row. A side set on either neighbour shows.
+    auto side = [&](int c, int r, int which) { return wb_.border(sheet_, c, r, which); };
+    auto drawEdge = [&](const BorderLine &line, QPointF a, QPointF b) {
+        if (line.style == 0 || line.style == 6)
+            return;
+        p.setPen(borderPen(line, opt.colour));
+        p.drawLine(a, b);
+    };
+    for (int r = block.row1; r <= block.row2; ++r) {
+        if (geo_.rowHeight(r) <= 0)
+            continue;
+        for (int c = block.col1; c <= block.col2; ++c) {
+            if (geo_.colWidth(c) <= 0)
+                continue;
+            const double x1 = colX(c), x2 = colX(c + 1), y1 = rowY(r), y2 = rowY(r + 1);
+            BorderLine right = side(c, r, border::Right);
+            if (right.style == 0 && c < sheet.colCount() - 1)
+                right = side(c + 1, r, border::Left);
+            drawEdge(right, {x2, y1}, {x2, y2});
+            BorderLine bottom = side(c, r, border::Bottom);
+            if (bottom.style == 0 && r < sheet.rowCount() - 1)
+                bottom = side(c, r + 1, border::Top);
+            drawEdge(bottom, {x1, y2}, {x2, y2});
+            if (c == block.col1) {
+                BorderLine left = side(c, r, border::Left);
+                if (left.style == 0 && c > 0)
+                    left = side(c - 1, r, border::Right);
+                drawEdge(left, {x1, y1}, {x1, y2});
+            }
+            if (r == block.row1) {
+                BorderLine top = side(c, r, border::Top);
+                if (top.style == 0 && r > 0)
+                    top = side(c, r - 1, border::Bottom);
+                drawEdge(top, {x1, y1}, {x2, y1});
+            }
+        }
+    }
+    p.restore();
+}
+
+} // namespace grid::print

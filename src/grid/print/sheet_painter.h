@@ -1,0 +1,59 @@
+#pragma once
+// Paints a block of a sheet with QPainter in points (1/72 inch): fills,
+// grid lines, texts with their fonts, alignment, wrapping, orientation and
+// overflow into empty neighbours, merged areas as one cell, borders. The
+// printed page and the preview use it, so what the preview shows is what
+// prints.
+
+#include "grid/core/cell_types.h"
+#include "grid/print/pagination.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPen>
+
+class QPainter;
+class QPaintDevice;
+
+namespace grid {
+class Workbook;
+}
+
+namespace grid::print {
+
+QColor toQColor(uint32_t bgr);
+// Grey of the same lightness, for printing without colour.
+QColor toGrey(const QColor &c);
+// The pen of a border line style code (0 and 6: none; 1-5 solid, dash, dot,
+// dash-dot, dash-dot-dot; 11-15 the thin ones; 7-10 a medium solid line).
+// `unit` is the painter's size of one point.
+QPen borderPen(const BorderLine &line, bool colour, double unit = 1.0);
+// A font of `points` size that measures `points` painter units on a painter
+// whose unit is one point on `device`.
+QFont pointFont(const FontSpec &spec, const QPaintDevice *device);
+
+struct PaintOptions {
+    bool gridLines = true;
+    bool colour = true;
+    QColor gridColor = QColor(192, 192, 192);
+};
+
+class SheetPainter {
+public:
+    SheetPainter(const Workbook &wb, int sheet, const SheetGeometry &geometry);
+
+    // Paints `block` with its top-left corner at (0, 0). Hidden columns and
+    // rows take no room. The painter's unit is one point.
+    void paint(QPainter &p, const Rect &block, const PaintOptions &options) const;
+
+    // Width and height of the block in points.
+    double blockWidth(const Rect &block) const;
+    double blockHeight(const Rect &block) const;
+
+private:
+    const Workbook &wb_;
+    int sheet_;
+    const SheetGeometry &geo_;
+};
+
+} // namespace grid::print

@@ -15,9 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const FormDataError &) {
         return 0;
     }
+    // The root's "Parameters" element is read as a child too; the writer
+    // makes it from the parameter list instead.
     DocumentOut out;
     out.params = in.params;
     for (const FormIn &f : in.children) {
+        if (f.name == "Parameters")
+            continue;
         FormOut form{f.name, f.params, {}};
         for (const FieldIn &x : f.fields)
             form.fields.push_back({x.name, x.text, x.params});
@@ -30,7 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;   // a decoded name that no longer is an element name
     }
     const DocumentIn again = parse(text);
-    if (again.children.size() != in.children.size() || again.params != in.params)
+    size_t expected = out.forms.size() + (out.params.empty() ? 0 : 1);
+    if (again.children.size() != expected || again.params != in.params)
         abort();
+    for (size_t i = 0, j = out.params.empty() ? 0 : 1; i < out.forms.size(); ++i, ++j) {
+        const FormIn &f = again.children[j];
+        if (f.params != out.forms[i].params || f.fields.size() != out.forms[i].fields.size())
+            abort();
+        for (size_t k = 0; k < f.fields.size(); ++k)
+            if (f.fields[k].params != out.forms[i].fields[k].params)
+                abort();
+    }
     return 0;
 }

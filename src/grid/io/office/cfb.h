@@ -1,0 +1,56 @@
+#pragma once
+// The compound file container of the binary office formats: a small FAT file
+// system inside one file (512-byte sectors, version 3). The reader checks every
+// sector number, chain and size against the file, so a damaged or hostile file
+// gives an error, never a crash or a loop. The writer produces version-3 files
+// with the streams at the top level.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace grid::office::cfb {
+
+struct Stream {
+    std::string name;    // UTF-8
+    std::vector<uint8_t> data;
+};
+
+// True when the bytes start with the compound file signature.
+bool hasSignature(std::span<const uint8_t> file);
+
+class Reader {
+public:
+    // Parses the header, the allocation tables and the directory.
+    bool open(std::span<const uint8_t> file, std::string &error);
+    // Names of the stream entries (any depth).
+    std::vector<std::string> streamNames() const;
+    // Reads the stream named `name` (letters compared without regard to case).
+    bool read(std::string_view name, std::vector<uint8_t> &out, std::string &error) const;
+
+private:
+    struct Entry {
+        std::string name;
+        uint8_t type = 0;   // 1 storage, 2 stream, 5 root
+        uint32_t start = 0;
+        uint64_t size = 0;
+    };
+    bool chain(const std::vector<uint32_t> &fat, uint32_t start, size_t limit,
+               std::vector<uint32_t> &out, std::string &error) const;
+    std::span<const uint8_t> file_;
+    size_t sectorCount_ = 0;
+    std::vector<uint32_t> fat_, miniFat_;
+    std::vector<Entry> entries_;
+    std::vector<uint8_t> miniStream_;
+    uint32_t cutoff_ = 4096;
+};
+
+// A version-3 compound file holding the streams at the top level. Streams
+// shorter than 4096 bytes are padded with zeros to that size, so everything
+// lives in regular sectors (no mini stream).
+std::vector<uint8_t> write(const std::vector<Stream> &streams);
+
+} // namespace grid::office::cfb

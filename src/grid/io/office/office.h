@@ -1,0 +1,44 @@
+#pragma once
+// The grid's office file members: Excel import (508) and export (509) in
+// .xls (BIFF8) or .xlsx (chosen by the file's extension, ".xlsx" for Office
+// Open XML, anything else BIFF8), HTML export (303) and XML export (324).
+// Exports are atomic (a sibling temporary file renamed over the target);
+// imports read the whole file into a separate model first and touch the
+// workbook only when the file was read without error.
+
+#include <string>
+#include <string_view>
+
+namespace grid {
+class Workbook;
+class GridControl;
+}
+
+namespace grid::office {
+
+enum class ExcelKind { Xls, Xlsx };
+// .xlsx (any letter case) -> Xlsx, everything else Xls.
+ExcelKind excelKindFor(std::string_view path);
+
+bool exportExcel(const Workbook &wb, const std::string &path, std::string *error = nullptr);
+bool importExcel(Workbook &wb, const std::string &path, std::string *error = nullptr);
+bool exportXls(const Workbook &wb, const std::string &path, std::string *error = nullptr);
+bool importXls(Workbook &wb, const std::string &path, std::string *error = nullptr);
+bool exportXlsx(const Workbook &wb, const std::string &path, std::string *error = nullptr);
+bool importXlsx(Workbook &wb, const std::string &path, std::string *error = nullptr);
+
+// One standalone page, a table per sheet.
+std::string htmlDocument(const Workbook &wb);
+bool exportHtml(const Workbook &wb, const std::string &path, std::string *error = nullptr);
+// The cells of each sheet under `rootName`, one `rowName` element per row in
+// use. Element names that are not valid XML names are replaced by "Rows"/"Row".
+std::string xmlDocument(const Workbook &wb, std::string_view rootName, std::string_view rowName);
+bool exportXml(const Workbook &wb, const std::string &path, std::string_view rootName, std::string_view rowName,
+               std::string *error = nullptr);
+
+// Serve members 508, 509, 303 and 324 for one control, or for every control
+// created afterwards.
+void installOfficeMembers(GridControl &grid);
+void registerOfficeMembers();
+
+} // namespace grid::office

@@ -1,0 +1,671 @@
+#include "grid/io/office/office_book.h"
+
+#include "grid/core/calculator.h"
+#include "grid/core/cell_format.h"
+#include "grid/core/member_ids.h"
+#include "grid/core/workbook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace grid::office {
+
+int BookSheet::lastRow() const
+{
+    int r = cells.empty() ? -1 : cells.back().row;
+    for (const Rect &m : merges)
+        r = std::max(r, m.row2);
+    if (!heights.empty())
+        r = std::max(r, heights.rbegin()->first);
+    for (int h : hiddenRows)
+        r = std::max(r, h);
+    return r;
+}
+
+int BookSheet::lastCol() const
+{
+    int c = -1;
+    for (const BookCell &bc : cells)
+        c = std::max(c, bc.col);
+    for (const Rect &m : merges)
+        c = std::max(c, m.col2);
+    if (!widths.empty())
+        c = std::max(c, widths.rbegin()->first);
+    for (int h : hiddenCols)
+        c = std::max(c, h);
+    return c;
+}
+
+uint32_t Book::addLook(const Look &l)
+{
+    for (size_t i = 0; i < looks.size(); ++i)
+        if (looks[i] == l)
+            return uint32_t(i);
+    looks.push_back(l);
+    return uint32_t(looks.size() - 1);
+}
+
+namespace {
+
+bool isNumberLike(int type)
+{
+    return type == celltype::Number || type == celltype::Currency || type == celltype::Percent ||
+           type == celltype::Scientific || type == celltype::Date || type == celltype::Time;
+}
+
+// The setting as one of the levels sets it, or null when none does.
+const Variant *ownSetting(const Workbook &wb, int s, int c, int r, MemberId m)
+{
+    const Sheet &sh = wb.sheet(s);
+    const StyleTable &st = wb.styles();
+    if (const Variant *v = st.find(sh.cellStyle(c, r), m))
+        return v;
+    if (const Variant *v = st.find(sh.rowStyle(r), m))
+        return v;
+    if (const Variant *v = st.find(sh.columnStyle(c), m))
+        return v;
+    return st.find(sh.sheetStyle(), m);
+}
+
+Look lookAt(const Workbook &wb, int s, int c, int r)
+{
+    Look l;
+    auto get = [&](MemberId m) { return wb.cellSetting(s, c, r, m); };
+    l.font = wb.font(s, c, r);
+    if (const Variant *v = ownSetting(wb, s, c, r, member::BackColor)) {
+        int64_t col = v->toInt();
+        l.fill = col < 0 ? kNoColor : uint32_t(col) & 0xFFFFFF;
+    }
+    const int sides[4] = {border::Left, border::Right, border::Top, border::Bottom};
+    for (int i = 0; i < 4; ++i) {
+        BorderLine b = wb.border(s, c, r, sides[i]);
+        if (b.style == 0)
+            b.color = 0;
+        b.color &= 0xFFFFFF;
+        l.border[i] = b;
+    }
+    if (ownSetting(wb, s, c, r, member::HAlign))
+        l.hAlign = std::clamp(int(get(member::HAlign).toInt()), 0, 2);
+    l.vAlign = std::clamp(int(get(member::VAlign).toInt()), 0, 2);
+    l.wrap = get(member::WordWrap).toBool();
+    l.cellType = int(get(member::CellType).toInt());
+    switch (l.cellType) {
+    case celltype::Number:
+        l.decimals = int(get(member::StyleCode).toInt());
+        l.thousands = get(member::NumberShowThousandSep).toBool();
+        break;
+    case celltype::Currency:
+        l.decimals = int(get(member::CurrencyDecPlaces).toInt());
+        l.thousands = get(member::CurrencyShowThousandSep).toBool();
+        if (get(member::CurrencyShowSymbol).toBool()) {
+            l.currency = get(member::CurrencySymbol).toString();
+            if (l.currency.empty())
+                l.currency = wb.locale().currencySymbol;
+        }
+        break;
+    case celltype::Percent: l.decimals = int(get(member::PercentDecPlaces).toInt()); break;
+    case celltype::Scientific: l.decimals = int(get(member::ScientificDecPlaces).toInt()); break;
+    case celltype::Date: l.century = get(member::DateCentury).toBool(); break;
+    case celltype::Time: l.seconds = get(member::TimeShowSeconds).toBool(); break;
+    default: break;
+    }
+    l.decimals = std::clamp(l.decimals, 0, 15);
+    if (!isNumberLike(l.cellType) || l.cellType == celltype::Date || l.cellType == celltype::Time)
+        l.decimals = 2;
+    return l;
+}
+
+} // namespace
+
+Book bookFromWorkbook(const Workbook &wb)
+{
+    Book book;
+    book.activeSheet = wb.activeSheet();
+    for (int s = 0; s < wb.sheetCount(); ++s) {
+        const Sheet &sh = wb.sheet(s);
+        BookSheet bs;
+        bs.name = sh.name();
+        bs.defaultWidth = sh.defaultColumnWidth();
+        bs.defaultHeight = sh.defaultRowHeight();
+        for (const auto &[c, e] : sh.columns()) {
+            if (e.width >= 0)
+                bs.widths[c] = e.width;
+            if (e.hidden)
+                bs.hiddenCols.push_back(c);
+        }
+        sh.rows().forRows(0, kMaxRows, [&](const RowEntry &re) {
+            if (re.height >= 0)
+                bs.heights[re.row] = re.height;
+            if (re.flags & kRowHidden)
+                bs.hiddenRows.push_back(re.row);
+        });
+        bs.merges = sh.merges().areas();
+        std::sort(bs.merges.begin(), bs.merges.end(), [](const Rect &a, const Rect &b) {
+            return std::tie(a.row1, a.col1) < std::tie(b.row1, b.col1);
+        });
+        bs.frozenCols = int(std::max<int64_t>(0, wb.sheetSetting(s, member::FrozenCols).toInt()));
+        bs.frozenRows = int(std::max<int64_t>(0, wb.sheetSetting(s, member::FrozenRows).toInt()));
+
+        // Looks are resolved once per combination of the four style levels.
+        std::map<std::tuple<StyleId, StyleId, StyleId>, uint32_t> memo;
+        const StyleId sheetStyle = sh.sheetStyle();
+        (void)sheetStyle;
+        bs.cells.reserve(sh.cellCount());
+        sh.forEachCell(Rect::wholeSheet(), [&](int c, int r, const Cell &cell) {
+            BookCell bc;
+            bc.col = c;
+            bc.row = r;
+            auto key = std::make_tuple(cell.style(), sh.rowStyle(r), sh.columnStyle(c));
+            auto it = memo.find(key);
+            if (it == memo.end())
+                it = memo.emplace(key, book.addLook(lookAt(wb, s, c, r))).first;
+            bc.look = it->second;
+            const Look &look = book.looks[bc.look];
+            CellValue v = cell.value();
+            bc.kind = v.kind;
+            bc.number = v.number;
+            if (v.kind == ValueKind::Text || v.kind == ValueKind::Error)
+                bc.text.assign(v.text);
+            if (v.kind == ValueKind::Text && isNumberLike(look.cellType)) {
+                double d;
+                if (wb.numberAt(s, c, r, d)) {
+                    bc.kind = ValueKind::Number;
+                    bc.number = d;
+                    bc.text.clear();
+                }
+            }
+            std::string_view f = sh.formulaOf(c, r, cell);
+            if (!f.empty() && f.front() == '=')
+                f.remove_prefix(1);
+            bc.formula.assign(f);
+            if (bc.kind == ValueKind::Empty && bc.look == 0 && bc.formula.empty())
+                return;
+            bs.cells.push_back(std::move(bc));
+        });
+        book.sheets.push_back(std::move(bs));
+    }
+    return book;
+}
+
+namespace {
+
+// Out of line: keeps the optimiser from a false uninitialised-use warning
+// on the variant's inlined move.
+[[gnu::noinline]] void add(StyleEntries &e, MemberId m, Variant v)
+{
+    e.emplace_back(m, std::move(v));
+}
+
+StyleEntries entriesFor(const Look &l)
+{
+    StyleEntries e;
+    const Look d;
+    if (l.font.name != d.font.name)
+        add(e, member::FontName, Variant(l.font.name));
+    if (l.font.size != d.font.size)
+        add(e, member::FontSize, Variant(l.font.size));
+    if (l.font.bold)
+        add(e, member::FontBold, Variant(true));
+    if (l.font.italic)
+        add(e, member::FontItalic, Variant(true));
+    if (l.font.underline)
+        add(e, member::FontUnderline, Variant(true));
+    if (l.font.strikeOut)
+        add(e, member::FontStrikeOut, Variant(true));
+    if (l.font.color != 0)
+        add(e, member::ForeColor, Variant(int64_t(l.font.color)));
+    if (l.fill != kNoColor)
+        add(e, member::BackColor, Variant(int64_t(l.fill)));
+    const MemberId keys[4][2] = {{key::BorderLeftStyle, key::BorderLeftColor},
+                                 {key::BorderRightStyle, key::BorderRightColor},
+                                 {key::BorderTopStyle, key::BorderTopColor},
+                                 {key::BorderBottomStyle, key::BorderBottomColor}};
+    for (int i = 0; i < 4; ++i)
+        if (l.border[i].style != 0) {
+            add(e, keys[i][0], Variant(int64_t(l.border[i].style)));
+            add(e, keys[i][1], Variant(int64_t(l.border[i].color)));
+        }
+    if (l.hAlign >= 0)
+        add(e, member::HAlign, Variant(int64_t(l.hAlign)));
+    if (l.vAlign != 0)
+        add(e, member::VAlign, Variant(int64_t(l.vAlign)));
+    if (l.wrap)
+        add(e, member::WordWrap, Variant(true));
+    if (l.cellType != celltype::Edit)
+        add(e, member::CellType, Variant(int64_t(l.cellType)));
+    switch (l.cellType) {
+    case celltype::Number:
+        add(e, member::StyleCode, Variant(int64_t(l.decimals)));
+        add(e, member::NumberShowThousandSep, Variant(l.thousands));
+        break;
+    case celltype::Currency:
+        add(e, member::CurrencyDecPlaces, Variant(int64_t(l.decimals)));
+        add(e, member::CurrencyShowThousandSep, Variant(l.thousands));
+        add(e, member::CurrencyShowSymbol, Variant(!l.currency.empty()));
+        if (!l.currency.empty())
+            add(e, member::CurrencySymbol, Variant(l.currency));
+        break;
+    case celltype::Percent: add(e, member::PercentDecPlaces, Variant(int64_t(l.decimals))); break;
+    case celltype::Scientific:
+        add(e, member::ScientificDecPlaces, Variant(int64_t(l.decimals)));
+        break;
+    case celltype::Date: add(e, member::DateCentury, Variant(l.century)); break;
+    case celltype::Time: add(e, member::TimeShowSeconds, Variant(l.seconds)); break;
+    default: break;
+    }
+    return e;
+}
+
+} // namespace
+
+void applyBook(Workbook &wb, const Book &book)
+{
+    Workbook::Batch batch(wb);
+    wb.clearAll();
+    const int n = std::max<int>(1, int(book.sheets.size()));
+    wb.setSheetCount(n);
+    // Temporary unique names first, so that a wanted name held by another
+    // sheet's default name does not get refused.
+    for (int s = 0; s < n; ++s)
+        wb.renameSheet(s, "\x01" + std::to_string(s));
+    for (int s = 0; s < n; ++s) {
+        std::string name = s < int(book.sheets.size()) ? book.sheets[size_t(s)].name : std::string();
+        if (name.empty() || !wb.renameSheet(s, name)) {
+            for (int k = s + 1;; ++k)
+                if (wb.renameSheet(s, "Лист" + std::to_string(k)))
+                    break;
+        }
+    }
+    std::vector<StyleId> styles;
+    styles.reserve(book.looks.size());
+    for (const Look &l : book.looks)
+        styles.push_back(wb.styles().intern(entriesFor(l)));
+
+    Calculator *calc = wb.calculator();
+    for (int s = 0; s < int(book.sheets.size()); ++s) {
+        const BookSheet &bs = book.sheets[size_t(s)];
+        wb.setColCount(s, std::max(wb.sheet(s).colCount(), bs.lastCol() + 1));
+        wb.setRowCount(s, std::max(wb.sheet(s).rowCount(), bs.lastRow() + 1));
+        if (bs.defaultWidth > 0)
+            wb.setDefaultColumnWidth(s, bs.defaultWidth);
+        if (bs.defaultHeight > 0)
+            wb.setDefaultRowHeight(s, bs.defaultHeight);
+        for (const auto &[c, w] : bs.widths)
+            wb.setColumnWidth(s, c, c, w);
+        for (const auto &[r, h] : bs.heights)
+            wb.setRowHeight(s, r, r, h);
+        for (int c : bs.hiddenCols)
+            wb.setColumnsHidden(s, c, c, true);
+        for (int r : bs.hiddenRows)
+            wb.setRowsHidden(s, r, r, true);
+        for (const BookCell &bc : bs.cells) {
+            CellValue v;
+            v.kind = bc.kind;
+            v.number = bc.number;
+            if (bc.kind == ValueKind::Text || bc.kind == ValueKind::Error)
+                v.text = bc.text;
+            const StyleId st = bc.look < styles.size() ? styles[bc.look] : 0;
+            wb.setCellRaw(s, bc.col, bc.row, v, st);
+            if (!bc.formula.empty()) {
+                std::string stored, error;
+                if (!calc)
+                    stored = "=" + bc.formula;
+                else if (!calc->normalize(s, bc.formula, stored, error))
+                    stored.clear();
+                if (!stored.empty()) {
+                    CellExtras ex;
+                    ex.formula = std::move(stored);
+                    wb.setCellExtrasRaw(s, bc.col, bc.row, std::move(ex));
+                }
+            }
+        }
+        for (const Rect &m : bs.merges)
+            wb.addMerge(s, m);
+        if (bs.frozenCols > 0)
+            wb.setSheetSetting(s, member::FrozenCols, Variant(int64_t(bs.frozenCols)));
+        if (bs.frozenRows > 0)
+            wb.setSheetSetting(s, member::FrozenRows, Variant(int64_t(bs.frozenRows)));
+    }
+    if (book.activeSheet >= 0 && book.activeSheet < n)
+        wb.setActiveSheet(book.activeSheet);
+    wb.setModified(false);
+}
+
+// --- number formats -------------------------------------------------------------
+
+namespace {
+
+std::string decimalsPart(int decimals)
+{
+    return decimals > 0 ? "." + std::string(size_t(decimals), '0') : std::string();
+}
+
+} // namespace
+
+std::string formatCodeFor(const Look &l)
+{
+    switch (l.cellType) {
+    case celltype::Number: return (l.thousands ? "#,##0" : "0") + decimalsPart(l.decimals);
+    case celltype::Currency: {
+        std::string code = (l.thousands ? "#,##0" : "0") + decimalsPart(l.decimals);
+        if (!l.currency.empty()) {
+            std::string sym;
+            for (char ch : l.currency)
+                if (ch != '"')
+                    sym += ch;
+            code += "\\ \"" + sym + "\"";
+        }
+        return code;
+    }
+    case celltype::Percent: return "0" + decimalsPart(l.decimals) + "%";
+    case celltype::Scientific: return "0" + decimalsPart(l.decimals) + "E+00";
+    case celltype::Date: return l.century ? "dd\\.mm\\.yyyy" : "dd\\.mm\\.yy";
+    case celltype::Time: return l.seconds ? "hh:mm:ss" : "hh:mm";
+    default: return "General";
+    }
+}
+
+void lookFromFormatCode(std::string_view code, Look &l)
+{
+    // Only the first section (positive numbers) decides.
+    std::string plain;   // the code without quoted texts and escapes
+    std::string quoted;
+    bool inQuote = false, hasDigits = false, hasPercent = false, hasExp = false;
+    bool hasDate = false, hasTime = false, hasYear = false, hasSeconds = false, thousands = false;
+    int decimals = 0;
+    bool afterPoint = false;
+    for (size_t i = 0; i < code.size(); ++i) {
+        char ch = code[i];
+        if (inQuote) {
+            if (ch == '"')
+                inQuote = false;
+            else
+                quoted += ch;
+            continue;
+        }
+        if (ch == '"') {
+            inQuote = true;
+            continue;
+        }
+        if (ch == ';')
+            break;
+        if (ch == '\\' || ch == '_' || ch == '*') {
+            if (i + 1 < code.size() && ch == '\\' && code[i + 1] != ' ')
+                quoted += code[i + 1];
+            ++i;
+            continue;
+        }
+        if (ch == '[') {
+            size_t end = code.find(']', i);
+            if (end == std::string_view::npos)
+                break;
+            std::string_view inner = code.substr(i + 1, end - i - 1);
+            if (!inner.empty() && inner[0] == '$') {   // [$₽-419]
+                size_t dash = inner.find('-');
+                quoted += std::string(inner.substr(1, dash == std::string_view::npos ? inner.npos : dash - 1));
+            } else if (!inner.empty() && (inner[0] == 'h' || inner[0] == 'H' || inner[0] == 'm' || inner[0] == 's')) {
+                hasTime = true;
+            }
+            i = end;
+            continue;
+        }
+        const char lc = char(std::tolower(static_cast<unsigned char>(ch)));
+        switch (lc) {
+        case '0':
+        case '#':
+        case '?':
+            hasDigits = true;
+            if (afterPoint)
+                ++decimals;
+            break;
+        case '.': afterPoint = true; break;
+        case ',': thousands = true; break;
+        case '%': hasPercent = true; break;
+        case 'e':
+            if (hasDigits)
+                hasExp = true;
+            break;
+        case 'y': hasDate = hasYear = true; break;
+        case 'd': hasDate = true; break;
+        case 'h': hasTime = true; break;
+        case 's': hasTime = hasSeconds = true; break;
+        case 'm': break;   // month or minute: decided by its neighbours
+        default: break;
+        }
+        if (hasExp)
+            afterPoint = false;
+        plain += ch;
+    }
+    if (hasDate) {
+        l.cellType = celltype::Date;
+        size_t y = 0;
+        for (char ch : plain)
+            if (ch == 'y' || ch == 'Y')
+                ++y;
+        l.century = !hasYear || y >= 3;
+    } else if (hasTime) {
+        l.cellType = celltype::Time;
+        l.seconds = hasSeconds;
+    } else if (hasPercent && hasDigits) {
+        l.cellType = celltype::Percent;
+        l.decimals = std::min(decimals, 15);
+    } else if (hasExp) {
+        l.cellType = celltype::Scientific;
+        // digits after the point before the exponent
+        size_t p = plain.find('.');
+        size_t e = plain.find_first_of("eE");
+        l.decimals = p != std::string::npos && e != std::string::npos && e > p ? int(std::min<size_t>(e - p - 1, 15)) : 0;
+    } else if (hasDigits && !quoted.empty()) {
+        l.cellType = celltype::Currency;
+        l.decimals = std::min(decimals, 15);
+        l.thousands = thousands;
+        // trim blanks around the symbol
+        size_t b = quoted.find_first_not_of(' ');
+        size_t e = quoted.find_last_not_of(' ');
+        l.currency = b == std::string::npos ? std::string() : quoted.substr(b, e - b + 1);
+    } else if (hasDigits) {
+        l.cellType = celltype::Number;
+        l.decimals = std::min(decimals, 15);
+        l.thousands = thousands;
+    }
+}
+
+std::string_view builtinFormatCode(int id)
+{
+    switch (id) {
+    case 0: return "General";
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 5: return "#,##0\\ \"$\"";
+    case 6: return "#,##0\\ \"$\"";
+    case 7: return "#,##0.00\\ \"$\"";
+    case 8: return "#,##0.00\\ \"$\"";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 12: return "# ?/?";
+    case 13: return "# ?" "?/??";
+    case 14: return "dd.mm.yyyy";
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return "h:mm AM/PM";
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    case 22: return "dd.mm.yyyy h:mm";
+    case 37: return "#,##0 ;(#,##0)";
+    case 38: return "#,##0 ;[Red](#,##0)";
+    case 39: return "#,##0.00;(#,##0.00)";
+    case 40: return "#,##0.00;[Red](#,##0.00)";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mm:ss.0";
+    case 48: return "##0.0E+0";
+    case 49: return "@";
+    default: return "";
+    }
+}
+
+// --- borders and errors ------------------------------------------------------------
+
+int officeBorderStyle(int gridStyle)
+{
+    switch (gridStyle) {
+    case 1: return 2;    // solid: medium
+    case 2: return 8;    // dash: medium dashed
+    case 3: return 4;    // dot: dotted
+    case 4: return 10;   // dash dot: medium dash-dot
+    case 5: return 12;   // dash dot dot: medium dash-dot-dot
+    case 11: return 1;   // thin solid
+    case 12: return 3;   // thin dash
+    case 13: return 7;   // thin dot: hair
+    case 14: return 9;   // thin dash dot
+    case 15: return 11;  // thin dash dot dot
+    default: return 0;   // no line, "empty"
+    }
+}
+
+int gridBorderStyle(int officeStyle)
+{
+    switch (officeStyle) {
+    case 1: return 11;
+    case 2: return 1;
+    case 3: return 12;
+    case 4: return 3;
+    case 5: return 1;    // thick
+    case 6: return 1;    // double
+    case 7: return 13;
+    case 8: return 2;
+    case 9: return 14;
+    case 10: return 4;
+    case 11: return 15;
+    case 12: return 5;
+    case 13: return 4;   // slanted dash-dot
+    default: return 0;
+    }
+}
+
+namespace {
+struct ErrorName {
+    int code;
+    const char *text;
+};
+constexpr ErrorName kErrors[] = {{0x00, "#NULL!"}, {0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x17, "#REF!"},
+                                 {0x1D, "#NAME?"}, {0x24, "#NUM!"},   {0x2A, "#N/A"}};
+} // namespace
+
+int errorCode(std::string_view text)
+{
+    for (const ErrorName &e : kErrors)
+        if (text == e.text)
+            return e.code;
+    return 0x0F;
+}
+
+std::string_view errorText(int code)
+{
+    for (const ErrorName &e : kErrors)
+        if (code == e.code)
+            return e.text;
+    return {};
+}
+
+// --- UTF conversions -------------------------------------------------------------
+
+void appendUtf8(std::string &out, uint32_t cp)
+{
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+std::u16string toUtf16(std::string_view s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        uint32_t cp;
+        int len;
+        if (b < 0x80) {
+            cp = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            len = 4;
+        } else {
+            out += char16_t(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (i + size_t(len) > s.size()) {
+            out += char16_t(0xFFFD);
+            break;
+        }
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            unsigned char cb = static_cast<unsigned char>(s[i + size_t(k)]);
+            if ((cb & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out += char16_t(0xFFFD);
+            ++i;
+            continue;
+        }
+        i += size_t(len);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += char16_t(0xD800 | (cp >> 10));
+            out += char16_t(0xDC00 | (cp & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+    }
+    return out;
+}
+
+std::string toUtf8(std::u16string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t u = s[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
+            ++i;
+        }
+        appendUtf8(out, u);
+    }
+    return out;
+}
+
+} // namespace grid::office

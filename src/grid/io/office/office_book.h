@@ -1,0 +1,109 @@
+#pragma once
+// The workbook as the office formats see it: sheets of cells with resolved
+// formatting ("looks"), merged areas, column widths, row heights, hidden
+// columns and rows, frozen panes. Every exporter first builds a Book from the
+// Workbook and every importer first builds a complete Book from the file; only
+// a Book that was read without error is applied to the Workbook, so a bad file
+// never leaves a half-imported workbook behind.
+
+#include "grid/core/cell_types.h"
+#include "grid/core/variant.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grid {
+class Workbook;
+}
+
+namespace grid::office {
+
+inline constexpr uint32_t kNoColor = 0xFFFFFFFFu;
+
+// Resolved formatting of a cell.
+struct Look {
+    FontSpec font;
+    uint32_t fill = kNoColor;        // 0x00BBGGRR or kNoColor
+    BorderLine border[4];            // left, right, top, bottom (grid line-style codes)
+    int hAlign = -1;                 // -1 general, 0 left, 1 right, 2 centre
+    int vAlign = 0;                  // 0 top, 1 bottom, 2 centre
+    bool wrap = false;
+    int cellType = celltype::Edit;
+    int decimals = 2;                // number, currency, percent, scientific
+    bool thousands = false;          // number and currency
+    std::string currency;            // currency symbol ("" the locale's)
+    bool century = true;             // date: four-digit year
+    bool seconds = true;             // time: seconds shown
+    bool operator==(const Look &) const = default;
+};
+
+struct BookCell {
+    int col = 0, row = 0;
+    ValueKind kind = ValueKind::Empty;
+    double number = 0;               // numbers, booleans (0/1)
+    std::string text;                // texts, error texts ("#DIV/0!")
+    std::string formula;             // formula text without "=", empty when none
+    uint32_t look = 0;               // index into Book::looks
+};
+
+struct BookSheet {
+    std::string name;
+    std::vector<BookCell> cells;     // row by row, columns ascending
+    std::vector<Rect> merges;
+    double defaultWidth = 8.43;      // characters
+    double defaultHeight = 12.75;    // points
+    std::map<int, double> widths;    // column -> characters
+    std::map<int, double> heights;   // row -> points
+    std::vector<int> hiddenCols, hiddenRows;
+    int frozenCols = 0, frozenRows = 0;
+    // Rows and columns in use (cells, merges, sizes), -1 when none.
+    int lastRow() const;
+    int lastCol() const;
+};
+
+struct Book {
+    std::vector<BookSheet> sheets;
+    std::vector<Look> looks{Look{}};   // index 0: the default look
+    int activeSheet = 0;
+    uint32_t addLook(const Look &l);   // index of an equal look, added when new
+};
+
+// Reader limits shared by the importers.
+inline constexpr size_t kMaxFileBytes = size_t(512) << 20;
+inline constexpr size_t kMaxCells = size_t(50) << 20;
+inline constexpr size_t kMaxLooks = 65536;
+
+// Workbook -> Book: values (number-like cells with numeric texts become
+// numbers, date and time cells serials), formulas, looks, structure.
+Book bookFromWorkbook(const Workbook &wb);
+// Book -> Workbook: the workbook is cleared and refilled. Formulas are
+// entered through the workbook's calculator when it has one; without one
+// (or when it refuses them) the cached value stays.
+void applyBook(Workbook &wb, const Book &book);
+
+// Number format codes for a look and back. `code` is an office format code
+// such as "0.00", "#,##0.00\ \"₽\"", "dd.mm.yyyy".
+std::string formatCodeFor(const Look &l);
+void lookFromFormatCode(std::string_view code, Look &l);
+// Built-in format codes of the office formats (ids 0..49), "" when unknown.
+std::string_view builtinFormatCode(int id);
+
+// Grid line-style code <-> office border style (0 none, 1 thin, 2 medium,
+// 3 dashed, 4 dotted, 5 thick, 6 double, 7 hair, 8 medium dashed, 9 dash-dot,
+// 10 medium dash-dot, 11 dash-dot-dot, 12 medium dash-dot-dot, 13 slanted).
+int officeBorderStyle(int gridStyle);
+int gridBorderStyle(int officeStyle);
+
+// Error texts <-> BIFF error codes.
+int errorCode(std::string_view text);          // #VALUE! when unknown
+std::string_view errorText(int code);          // "" when unknown
+
+// UTF-8 <-> UTF-16 (invalid sequences become U+FFFD).
+std::u16string toUtf16(std::string_view s);
+std::string toUtf8(std::u16string_view s);
+void appendUtf8(std::string &out, uint32_t cp);
+
+} // namespace grid::office

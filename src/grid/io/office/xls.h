@@ -1,0 +1,29 @@
+#pragma once
+// Excel 97-2003 workbooks (BIFF8 records in a compound file), written and read
+// by our own code. What travels: sheets and their names, numbers (exactly, as
+// IEEE doubles), texts (shared strings, Unicode), booleans, errors, formulas
+// (as formula tokens where the token set expresses them, with their cached
+// results; otherwise as the value), fonts, fill colours, borders, alignment,
+// word wrap, number formats of the number-like cell types, merged areas,
+// column widths and row heights, hidden columns and rows, frozen panes.
+
+#include "grid/io/office/office_book.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace grid::office {
+
+inline constexpr int kXlsMaxRows = 65536;
+inline constexpr int kXlsMaxCols = 256;
+
+// False (and nothing in `out`) when a sheet does not fit the format.
+bool writeXls(const Book &book, std::vector<uint8_t> &out, std::string &error);
+// False with a message when the bytes are not a BIFF8 workbook (a renamed
+// .xlsx, BIFF5 and older, an encrypted file) or are damaged; `book` is then
+// unspecified. Charts, macros, drawings and other records are skipped.
+bool readXls(std::span<const uint8_t> file, Book &book, std::string &error);
+
+} // namespace grid::office

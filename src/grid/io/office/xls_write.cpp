@@ -1,0 +1,673 @@
+// BIFF8 writer: the workbook globals (fonts, formats, cell formats, palette,
+// sheet list, shared strings) followed by one substream per sheet, packed into
+// a compound file as the "Workbook" stream.
+
+#include "grid/io/office/cfb.h"
+#include "grid/io/office/xls.h"
+#include "grid/io/office/xls_biff.h"
+#include "grid/io/office/xls_formula.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+namespace grid::office {
+
+namespace {
+
+class Out {
+public:
+    std::vector<uint8_t> buf;
+    size_t begin(uint16_t type)
+    {
+        const size_t at = buf.size();
+        put16(type);
+        put16(0);
+        return at;
+    }
+    void end(size_t at)
+    {
+        const size_t len = buf.size() - at - 4;
+        buf[at + 2] = uint8_t(len);
+        buf[at + 3] = uint8_t(len >> 8);
+    }
+    void put8(uint8_t v) { buf.push_back(v); }
+    void put16(uint16_t v)
+    {
+        buf.push_back(uint8_t(v));
+        buf.push_back(uint8_t(v >> 8));
+    }
+    void put32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            buf.push_back(uint8_t(v >> (8 * i)));
+    }
+    void putDouble(double d)
+    {
+        uint64_t u;
+        std::memcpy(&u, &d, 8);
+        put32(uint32_t(u));
+        put32(uint32_t(u >> 32));
+    }
+    void putBytes(const void *p, size_t n)
+    {
+        const uint8_t *b = static_cast<const uint8_t *>(p);
+        buf.insert(buf.end(), b, b + n);
+    }
+    // A record whose payload may exceed the record limit: the rest goes into
+    // CONTINUE records.
+    void record(uint16_t type, const std::vector<uint8_t> &payload)
+    {
+        size_t off = 0;
+        uint16_t t = type;
+        do {
+            const size_t n = std::min(payload.size() - off, kMaxRecord);
+            size_t at = begin(t);
+            buf.insert(buf.end(), payload.begin() + ptrdiff_t(off), payload.begin() + ptrdiff_t(off + n));
+            end(at);
+            off += n;
+            t = rec::Continue;
+        } while (off < payload.size());
+    }
+    void simple(uint16_t type, std::initializer_list<uint16_t> words)
+    {
+        size_t at = begin(type);
+        for (uint16_t w : words)
+            put16(w);
+        end(at);
+    }
+};
+
+bool compressible(const std::u16string &s)
+{
+    return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x100; });
+}
+
+// XLUnicodeString with a 16-bit (long) or 8-bit (short) character count.
+void putString(Out &o, const std::u16string &s, bool shortCount)
+{
+    const bool comp = compressible(s);
+    if (shortCount)
+        o.put8(uint8_t(s.size()));
+    else
+        o.put16(uint16_t(s.size()));
+    o.put8(comp ? 0 : 1);
+    for (char16_t c : s) {
+        if (comp)
+            o.put8(uint8_t(c));
+        else
+            o.put16(uint16_t(c));
+    }
+}
+
+std::u16string cellText(std::string_view utf8)
+{
+    std::u16string u = toUtf16(utf8);
+    if (u.size() > 32767)
+        u.resize(32767);
+    return u;
+}
+
+void putBof(Out &o, uint16_t kind)
+{
+    size_t at = o.begin(rec::Bof);
+    o.put16(0x0600);
+    o.put16(kind);
+    o.put16(0x0DBB);
+    o.put16(0x07CC);
+    o.put32(0);
+    o.put32(6);
+    o.end(at);
+}
+
+// Colours of the workbook's palette (56 entries, indexes 8..63).
+class Palette {
+public:
+    Palette() { std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), colors_); }
+    // RGB as 0x00BBGGRR.
+    uint16_t index(uint32_t c)
+    {
+        c &= 0xFFFFFF;
+        for (int i = 0; i < 56; ++i)
+            if (colors_[i] == c) {
+                used_[i] = true;
+                return uint16_t(8 + i);
+            }
+        // Replace an unused entry from the end, keeping black and white.
+        for (int i = 55; i >= 2; --i)
+            if (!used_[i]) {
+                colors_[i] = c;
+                used_[i] = true;
+                return uint16_t(8 + i);
+            }
+        // Full: the nearest colour.
+        int best = 0;
+        long bestD = -1;
+        for (int i = 0; i < 56; ++i) {
+            long d = 0;
+            for (int k = 0; k < 3; ++k) {
+                long a = long((c >> (8 * k)) & 0xFF), b = long((colors_[i] >> (8 * k)) & 0xFF);
+                d += (a - b) * (a - b);
+            }
+            if (bestD < 0 || d < bestD) {
+                bestD = d;
+                best = i;
+            }
+        }
+        return uint16_t(8 + best);
+    }
+    const uint32_t *colors() const { return colors_; }
+
+private:
+    uint32_t colors_[56];
+    bool used_[56] = {};
+};
+
+uint8_t hAlignCode(int h)
+{
+    switch (h) {
+    case 0: return 1;
+    case 1: return 3;
+    case 2: return 2;
+    default: return 0;
+    }
+}
+
+uint8_t vAlignCode(int v)
+{
+    switch (v) {
+    case 0: return 0;
+    case 2: return 1;
+    default: return 2;
+    }
+}
+
+struct Xf {
+    uint16_t font = 0, format = 0;
+    uint8_t align = 0x20;
+    uint32_t border1 = 0, border2 = 0;
+    uint16_t fill = 64 | (65 << 7);
+};
+
+} // namespace
+
+bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error)
+{
+    result.clear();
+    if (book.sheets.empty()) {
+        error = "нет листов";
+        return false;
+    }
+    for (const BookSheet &bs : book.sheets) {
+        if (bs.lastRow() >= kXlsMaxRows || bs.lastCol() >= kXlsMaxCols || bs.frozenRows >= kXlsMaxRows ||
+            bs.frozenCols >= kXlsMaxCols) {
+            error = "лист \"" + bs.name + "\" больше, чем вмещает формат XLS (65536 строк, 256 столбцов)";
+            return false;
+        }
+    }
+
+    // Fonts, formats and cell formats of the looks.
+    Palette palette;
+    std::vector<FontSpec> fonts{book.looks[0].font};
+    std::map<std::string, uint16_t> formats;
+    std::vector<Xf> xfs;
+    const size_t maxXf = 4000;
+    for (size_t i = 0; i < book.looks.size() && i < maxXf; ++i) {
+        const Look &l = book.looks[i];
+        Xf x;
+        auto fit = std::find(fonts.begin(), fonts.end(), l.font);
+        size_t fi = size_t(fit - fonts.begin());
+        if (fit == fonts.end())
+            fonts.push_back(l.font);
+        x.font = uint16_t(fi == 0 ? 0 : fi + 4);
+        const std::string code = formatCodeFor(l);
+        if (code != "General") {
+            auto f = formats.find(code);
+            if (f == formats.end())
+                f = formats.emplace(code, uint16_t(164 + formats.size())).first;
+            x.format = f->second;
+        }
+        x.align = uint8_t(hAlignCode(l.hAlign) | (l.wrap ? 0x08 : 0) | (vAlignCode(l.vAlign) << 4));
+        uint16_t bs[4], bc[4];
+        for (int k = 0; k < 4; ++k) {
+            bs[k] = uint16_t(officeBorderStyle(l.border[k].style));
+            bc[k] = bs[k] ? palette.index(l.border[k].color) : 0;
+        }
+        x.border1 = uint32_t(bs[0]) | (uint32_t(bs[1]) << 4) | (uint32_t(bs[2]) << 8) | (uint32_t(bs[3]) << 12) |
+                    (uint32_t(bc[0]) << 16) | (uint32_t(bc[1]) << 23);
+        x.border2 = uint32_t(bc[2]) | (uint32_t(bc[3]) << 7);
+        if (l.fill != kNoColor) {
+            x.border2 |= uint32_t(1) << 26;
+            x.fill = uint16_t(palette.index(l.fill) | (65 << 7));
+        }
+        xfs.push_back(x);
+    }
+    std::vector<uint16_t> fontColors;
+    for (const FontSpec &f : fonts)
+        fontColors.push_back(palette.index(f.color));
+
+    // Shared strings.
+    std::vector<std::u16string> sst;
+    std::unordered_map<std::string, uint32_t> sstIndex;
+    uint32_t sstTotal = 0;
+    std::vector<std::vector<uint32_t>> cellSst(book.sheets.size());
+    for (size_t s = 0; s < book.sheets.size(); ++s) {
+        for (const BookCell &c : book.sheets[s].cells) {
+            if (c.kind != ValueKind::Text)
+                continue;
+            ++sstTotal;
+            auto [it, added] = sstIndex.emplace(c.text, uint32_t(sst.size()));
+            if (added)
+                sst.push_back(cellText(c.text));
+            cellSst[s].push_back(it->second);
+        }
+    }
+
+    std::vector<std::string> sheetNames;
+    for (const BookSheet &bs : book.sheets)
+        sheetNames.push_back(bs.name);
+
+    Out o;
+    o.buf.reserve(1 << 16);
+    // --- globals ---
+    putBof(o, 0x0005);
+    o.simple(rec::CodePage, {1200});
+    {
+        size_t at = o.begin(rec::Window1);
+        o.put16(0);
+        o.put16(0);
+        o.put16(0x3000);
+        o.put16(0x2000);
+        o.put16(0x38);
+        o.put16(uint16_t(std::clamp(book.activeSheet, 0, int(book.sheets.size()) - 1)));
+        o.put16(0);
+        o.put16(1);
+        o.put16(0x258);
+        o.end(at);
+    }
+    o.simple(rec::DateMode, {0});
+    auto putFont = [&](const FontSpec &f, uint16_t color) {
+        size_t at = o.begin(rec::Font);
+        o.put16(uint16_t(std::clamp(std::lround(f.size * 20), 20L, 8191L)));
+        o.put16(uint16_t((f.italic ? 0x02 : 0) | (f.strikeOut ? 0x08 : 0)));
+        o.put16(color);
+        o.put16(f.bold ? 700 : 400);
+        o.put16(0);
+        o.put8(f.underline ? 1 : 0);
+        o.put8(0);
+        o.put8(f.name.empty() ? 0 : 1);   // charset: default
+        o.put8(0);
+        std::u16string name = toUtf16(f.name.empty() ? "Arial" : f.name);
+        if (name.size() > 31)
+            name.resize(31);
+        putString(o, name, true);
+        o.end(at);
+    };
+    for (int i = 0; i < 4; ++i)
+        putFont(fonts[0], fontColors[0]);
+    for (size_t i = 1; i < fonts.size(); ++i)
+        putFont(fonts[i], fontColors[i]);
+    for (const auto &[code, id] : formats) {
+        size_t at = o.begin(rec::Format);
+        o.put16(id);
+        putString(o, toUtf16(code), false);
+        o.end(at);
+    }
+    auto putXf = [&](const Xf &x, bool style, bool usedAll) {
+        size_t at = o.begin(rec::Xf);
+        o.put16(x.font);
+        o.put16(x.format);
+        o.put16(style ? 0xFFF5 : 0x0001);
+        o.put8(x.align);
+        o.put8(0);
+        o.put8(0);
+        o.put8(usedAll ? 0xFC : 0x00);
+        o.put32(x.border1);
+        o.put32(x.border2);
+        o.put16(x.fill);
+        o.end(at);
+    };
+    for (int i = 0; i < 15; ++i)
+        putXf(Xf{}, true, i != 0);
+    for (const Xf &x : xfs)
+        putXf(x, false, true);
+    {
+        size_t at = o.begin(rec::Style);
+        o.put16(0x8000);
+        o.put8(0);
+        o.put8(0xFF);
+        o.end(at);
+    }
+    {
+        size_t at = o.begin(rec::Palette);
+        o.put16(56);
+        for (int i = 0; i < 56; ++i) {
+            const uint32_t c = palette.colors()[i];
+            o.put8(uint8_t(c));
+            o.put8(uint8_t(c >> 8));
+            o.put8(uint8_t(c >> 16));
+            o.put8(0);
+        }
+        o.end(at);
+    }
+    std::vector<size_t> sheetPosAt;
+    for (const BookSheet &bs : book.sheets) {
+        size_t at = o.begin(rec::BoundSheet);
+        sheetPosAt.push_back(o.buf.size());
+        o.put32(0);
+        o.put8(0);
+        o.put8(0);
+        std::u16string name = toUtf16(bs.name);
+        if (name.size() > 31)
+            name.resize(31);
+        putString(o, name, true);
+        o.end(at);
+    }
+    // EXTERNSHEET: one entry per sheet, for references in formulas.
+    {
+        size_t at = o.begin(rec::SupBook);
+        o.put16(uint16_t(book.sheets.size()));
+        o.put16(0x0401);
+        o.end(at);
+        std::vector<uint8_t> p;
+        auto p16 = [&](uint16_t v) {
+            p.push_back(uint8_t(v));
+            p.push_back(uint8_t(v >> 8));
+        };
+        p16(uint16_t(book.sheets.size()));
+        for (size_t s = 0; s < book.sheets.size(); ++s) {
+            p16(0);
+            p16(uint16_t(s));
+            p16(uint16_t(s));
+        }
+        o.record(rec::ExternSheet, p);
+    }
+    // SST with CONTINUE records; EXTSST points at every 8th string.
+    {
+        struct Bucket {
+            uint32_t pos;
+            uint16_t off;
+        };
+        std::vector<Bucket> buckets;
+        size_t recAt = o.begin(rec::Sst);
+        o.put32(sstTotal);
+        o.put32(uint32_t(sst.size()));
+        auto room = [&]() { return kMaxRecord - (o.buf.size() - recAt - 4); };
+        auto newContinue = [&]() {
+            o.end(recAt);
+            recAt = o.begin(rec::Continue);
+        };
+        for (size_t i = 0; i < sst.size(); ++i) {
+            const std::u16string &s = sst[i];
+            const bool comp = compressible(s);
+            const size_t cs = comp ? 1 : 2;
+            if (room() < 3 + cs)
+                newContinue();
+            if (i % 8 == 0)
+                buckets.push_back({uint32_t(o.buf.size()), uint16_t(o.buf.size() - recAt)});
+            o.put16(uint16_t(s.size()));
+            o.put8(comp ? 0 : 1);
+            size_t k = 0;
+            while (k < s.size()) {
+                size_t fit = room() / cs;
+                if (fit == 0) {
+                    newContinue();
+                    o.put8(comp ? 0 : 1);
+                    continue;
+                }
+                const size_t n = std::min(fit, s.size() - k);
+                for (size_t j = 0; j < n; ++j) {
+                    if (comp)
+                        o.put8(uint8_t(s[k + j]));
+                    else
+                        o.put16(uint16_t(s[k + j]));
+                }
+                k += n;
+            }
+        }
+        o.end(recAt);
+        size_t at = o.begin(rec::ExtSst);
+        o.put16(8);
+        for (const Bucket &b : buckets) {
+            if (o.buf.size() - at - 4 + 8 > kMaxRecord)
+                break;
+            o.put32(b.pos);
+            o.put16(b.off);
+            o.put16(0);
+        }
+        o.end(at);
+    }
+    o.simple(rec::Eof, {});
+
+    // --- sheets ---
+    const uint16_t defaultXf = 15;
+    auto xfOf = [&](uint32_t look) { return uint16_t(look < xfs.size() ? 15 + look : defaultXf); };
+    for (size_t s = 0; s < book.sheets.size(); ++s) {
+        const BookSheet &bs = book.sheets[s];
+        const uint32_t pos = uint32_t(o.buf.size());
+        for (int k = 0; k < 4; ++k)
+            o.buf[sheetPosAt[s] + size_t(k)] = uint8_t(pos >> (8 * k));
+        putBof(o, 0x0010);
+        o.simple(rec::DefColWidth, {uint16_t(std::clamp(std::lround(bs.defaultWidth), 0L, 255L))});
+        o.simple(rec::DefaultRowHeight, {0, uint16_t(std::clamp(std::lround(bs.defaultHeight * 20), 1L, 8191L))});
+        {
+            const int lr = bs.lastRow(), lc = bs.lastCol();
+            size_t at = o.begin(rec::Dimensions);
+            o.put32(0);
+            o.put32(uint32_t(lr + 1));
+            o.put16(0);
+            o.put16(uint16_t(lc + 1));
+            o.put16(0);
+            o.end(at);
+        }
+        // Columns: runs of equal width and visibility.
+        {
+            std::map<int, std::pair<double, bool>> cols;
+            for (const auto &[c, w] : bs.widths)
+                cols[c].first = w;
+            for (int c : bs.hiddenCols) {
+                auto it = cols.find(c);
+                if (it == cols.end())
+                    cols[c] = {-1.0, true};
+                else
+                    it->second.second = true;
+            }
+            for (const auto &[c, v] : cols) {
+                const double w = v.first >= 0 ? v.first : bs.defaultWidth;
+                size_t at = o.begin(rec::ColInfo);
+                o.put16(uint16_t(c));
+                o.put16(uint16_t(c));
+                o.put16(uint16_t(std::clamp(std::lround((w + kColumnPadding) * 256), 0L, 65535L)));
+                o.put16(defaultXf);
+                o.put16(uint16_t((v.second ? 1 : 0) | (v.first >= 0 ? 2 : 0)));
+                o.put16(0);
+                o.end(at);
+            }
+        }
+        // Rows in blocks of 32: the ROW records of the block, then its cells.
+        std::map<int, std::pair<int, int>> rowSpan;   // row -> first, last column with a cell
+        for (const BookCell &c : bs.cells) {
+            auto [it, added] = rowSpan.emplace(c.row, std::make_pair(c.col, c.col));
+            if (!added) {
+                it->second.first = std::min(it->second.first, c.col);
+                it->second.second = std::max(it->second.second, c.col);
+            }
+        }
+        std::map<int, int> rowFlags;   // 1 height, 2 hidden
+        for (const auto &entry : bs.heights)
+            rowFlags[entry.first] |= 1;
+        for (int r : bs.hiddenRows)
+            rowFlags[r] |= 2;
+        for (const auto &[r, span] : rowSpan)
+            rowFlags.emplace(r, 0);
+        size_t ci = 0, si = 0;
+        auto rowIt = rowFlags.begin();
+        while (rowIt != rowFlags.end()) {
+            const int block = rowIt->first / 32;
+            auto blockEnd = rowIt;
+            while (blockEnd != rowFlags.end() && blockEnd->first / 32 == block)
+                ++blockEnd;
+            for (auto it = rowIt; it != blockEnd; ++it) {
+                const int r = it->first;
+                auto sp = rowSpan.find(r);
+                auto hi = bs.heights.find(r);
+                const double h = hi != bs.heights.end() ? hi->second : bs.defaultHeight;
+                size_t at = o.begin(rec::Row);
+                o.put16(uint16_t(r));
+                o.put16(uint16_t(sp != rowSpan.end() ? sp->second.first : 0));
+                o.put16(uint16_t(sp != rowSpan.end() ? sp->second.second + 1 : 0));
+                o.put16(uint16_t(std::clamp(std::lround(h * 20), 0L, 8191L)));
+                o.put16(0);
+                o.put16(0);
+                o.put32(0x000F0100u | ((it->second & 2) ? 0x20 : 0) | ((it->second & 1) ? 0x40 : 0));
+                o.end(at);
+            }
+            const int lastRowOfBlock = std::prev(blockEnd)->first;
+            while (ci < bs.cells.size() && bs.cells[ci].row <= lastRowOfBlock) {
+                const BookCell &c = bs.cells[ci];
+                const uint16_t xf = xfOf(c.look);
+                std::vector<uint8_t> rgce;
+                const bool tokens = !c.formula.empty() && c.kind != ValueKind::Empty &&
+                                    encodeXlsFormula(c.formula, int(s), sheetNames, rgce) &&
+                                    rgce.size() <= 1800;
+                if (tokens) {
+                    size_t at = o.begin(rec::Formula);
+                    o.put16(uint16_t(c.row));
+                    o.put16(uint16_t(c.col));
+                    o.put16(xf);
+                    switch (c.kind) {
+                    case ValueKind::Number: o.putDouble(c.number); break;
+                    case ValueKind::Text:
+                        o.put8(c.text.empty() ? 3 : 0);
+                        o.putBytes("\0\0\0\0\0", 5);
+                        o.put16(0xFFFF);
+                        break;
+                    case ValueKind::Bool:
+                        o.put8(1);
+                        o.put8(0);
+                        o.put8(c.number != 0 ? 1 : 0);
+                        o.putBytes("\0\0\0", 3);
+                        o.put16(0xFFFF);
+                        break;
+                    default:
+                        o.put8(2);
+                        o.put8(0);
+                        o.put8(uint8_t(errorCode(c.text)));
+                        o.putBytes("\0\0\0", 3);
+                        o.put16(0xFFFF);
+                        break;
+                    }
+                    o.put16(0x0002);   // calculate on load
+                    o.put32(0);
+                    o.put16(uint16_t(rgce.size()));
+                    o.putBytes(rgce.data(), rgce.size());
+                    o.end(at);
+                    if (c.kind == ValueKind::Text) {
+                        ++si;
+                        if (!c.text.empty()) {
+                            size_t at2 = o.begin(rec::String);
+                            std::u16string t = cellText(c.text);
+                            if (t.size() > 4000)   // keeps the record within its limit
+                                t.resize(4000);
+                            putString(o, t, false);
+                            o.end(at2);
+                        }
+                    }
+                    ++ci;
+                    continue;
+                }
+                switch (c.kind) {
+                case ValueKind::Number: {
+                    size_t at = o.begin(rec::Number);
+                    o.put16(uint16_t(c.row));
+                    o.put16(uint16_t(c.col));
+                    o.put16(xf);
+                    o.putDouble(c.number);
+                    o.end(at);
+                    break;
+                }
+                case ValueKind::Text: {
+                    size_t at = o.begin(rec::LabelSst);
+                    o.put16(uint16_t(c.row));
+                    o.put16(uint16_t(c.col));
+                    o.put16(xf);
+                    o.put32(cellSst[s][si++]);
+                    o.end(at);
+                    break;
+                }
+                case ValueKind::Bool:
+                case ValueKind::Error: {
+                    size_t at = o.begin(rec::BoolErr);
+                    o.put16(uint16_t(c.row));
+                    o.put16(uint16_t(c.col));
+                    o.put16(xf);
+                    if (c.kind == ValueKind::Bool) {
+                        o.put8(c.number != 0 ? 1 : 0);
+                        o.put8(0);
+                    } else {
+                        o.put8(uint8_t(errorCode(c.text)));
+                        o.put8(1);
+                    }
+                    o.end(at);
+                    break;
+                }
+                case ValueKind::Empty: {
+                    size_t at = o.begin(rec::Blank);
+                    o.put16(uint16_t(c.row));
+                    o.put16(uint16_t(c.col));
+                    o.put16(xf);
+                    o.end(at);
+                    break;
+                }
+                }
+                ++ci;
+            }
+            rowIt = blockEnd;
+        }
+        {
+            size_t at = o.begin(rec::Window2);
+            const bool frozen = bs.frozenCols > 0 || bs.frozenRows > 0;
+            const bool active = int(s) == book.activeSheet;
+            o.put16(uint16_t(0x00B6 | (frozen ? 0x0108 : 0) | (active ? 0x0600 : 0)));
+            o.put16(0);
+            o.put16(0);
+            o.put16(64);
+            o.put16(0);
+            o.put16(0);
+            o.put16(0);
+            o.put16(0);
+            o.put16(0);
+            o.end(at);
+            if (frozen) {
+                size_t p = o.begin(rec::Pane);
+                o.put16(uint16_t(bs.frozenCols));
+                o.put16(uint16_t(bs.frozenRows));
+                o.put16(uint16_t(bs.frozenRows));
+                o.put16(uint16_t(bs.frozenCols));
+                o.put8(bs.frozenCols > 0 && bs.frozenRows > 0 ? 0 : (bs.frozenRows > 0 ? 2 : 1));
+                o.put8(0);
+                o.end(p);
+            }
+        }
+        for (size_t m = 0; m < bs.merges.size(); m += 1026) {
+            const size_t n = std::min<size_t>(1026, bs.merges.size() - m);
+            size_t at = o.begin(rec::MergeCells);
+            o.put16(uint16_t(n));
+            for (size_t k = m; k < m + n; ++k) {
+                const Rect &r = bs.merges[k];
+                o.put16(uint16_t(r.row1));
+                o.put16(uint16_t(r.row2));
+                o.put16(uint16_t(r.col1));
+                o.put16(uint16_t(r.col2));
+            }
+            o.end(at);
+        }
+        o.simple(rec::Eof, {});
+    }
+    result = cfb::write({cfb::Stream{"Workbook", std::move(o.buf)}});
+    return true;
+}
+
+} // namespace grid::office

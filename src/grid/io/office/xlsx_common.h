@@ -1,0 +1,25 @@
+#pragma once
+// Pieces shared by the .xlsx writer and reader.
+
+#include <string>
+#include <string_view>
+
+namespace grid::office::xlsx {
+
+inline constexpr const char *kBorderStyles[] = {"none",         "thin",       "medium",        "dashed",
+                                                "dotted",       "thick",      "double",        "hair",
+                                                "mediumDashed", "dashDot",    "mediumDashDot", "dashDotDot",
+                                                "mediumDashDotDot", "slantDashDot"};
+
+// "AA12" for 0-based column and row.
+std::string cellRef(int col, int row);
+// Parses "AA12" into 0-based column and row; false when it is none.
+bool parseCellRef(std::string_view ref, int &col, int &row);
+
+// Text for XML element content or attribute values: markup characters as
+// entities, characters that XML 1.0 cannot carry as _xHHHH_ (and a literal
+// "_x" escaped the same way so that it reads back unchanged).
+void appendEscaped(std::string &out, std::string_view text, bool attribute);
+std::string unescapeOoxml(std::string_view text);
+
+} // namespace grid::office::xlsx

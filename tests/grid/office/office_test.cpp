@@ -1,0 +1,325 @@
+#include "office_fixture.h"
+
+#include "grid/core/file_util.h"
+#include "grid/core/grid_control.h"
+#include "grid/io/office/cfb.h"
+#include "grid/io/office/office.h"
+#include "grid/io/office/xls.h"
+#include "grid/io/office/xlsx.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+using namespace grid;
+using namespace office_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        path_ = fs::temp_directory_path() / ("office_test_" + std::to_string(::getpid()) + "_" +
+                                             std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string file(const std::string &name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+    static inline int counter_ = 0;
+};
+
+std::vector<uint8_t> readAll(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void writeAll(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+struct Format {
+    const char *name;
+    const char *ext;
+};
+
+class RoundTrip : public ::testing::TestWithParam<Format> {};
+
+} // namespace
+
+// Everything the office formats carry survives export and import.
+TEST_P(RoundTrip, SampleWorkbookKeepsValuesLooksAndStructure)
+{
+    TempDir dir;
+    Workbook wb;
+    fillSample(wb);
+    wb.setFormula(0, Rect::cell(7, 0), "=SUM(B1:C1)*2");
+    wb.setFormulaResult(0, 7, 0, CellValue::ofNumber(0.86666666666666670));
+    const std::string path = dir.file(std::string("sample.") + GetParam().ext);
+    std::string error;
+    ASSERT_TRUE(office::exportExcel(wb, path, &error)) << error;
+    Workbook back;
+    ASSERT_TRUE(office::importExcel(back, path, &error)) << error;
+    EXPECT_EQ(difference(wb, back), "");
+    EXPECT_EQ(back.check(), "");
+}
+
+// Every double reads back as the same bits, also the ones that a 15- or
+// 16-digit decimal text would change.
+TEST_P(RoundTrip, NumbersTravelExactly)
+{
+    TempDir dir;
+    Workbook wb;
+    std::mt19937_64 rng(42);
+    {
+        Workbook::Batch batch(wb);
+        for (int r = 0; r < 20000; ++r) {
+            uint64_t bits = rng();
+            double d;
+            std::memcpy(&d, &bits, 8);
+            if (!std::isfinite(d))
+                d = double(bits >> 11) / double(1ull << 53);
+            wb.setValue(0, r % 10, r / 10, CellValue::ofNumber(r % 3 ? d : std::ldexp(double(rng() >> 11), -40)));
+        }
+    }
+    const std::string path = dir.file(std::string("numbers.") + GetParam().ext);
+    ASSERT_TRUE(office::exportExcel(wb, path));
+    Workbook back;
+    ASSERT_TRUE(office::importExcel(back, path));
+    EXPECT_EQ(difference(wb, back), "");
+}
+
+// A workbook file that is not of the format leaves the workbook as it was.
+TEST_P(RoundTrip, BadFilesFailAndLeaveTheWorkbookAlone)
+{
+    TempDir dir;
+    Workbook wb;
+    fillSample(wb);
+    Workbook reference;
+    fillSample(reference);
+    const std::string path = dir.file(std::string("bad.") + GetParam().ext);
+    const std::vector<std::vector<uint8_t>> inputs = {
+        {},
+        {'h', 'e', 'l', 'l', 'o'},
+        std::vector<uint8_t>(5000, 0xD0),
+        {'P', 'K', 3, 4, 0, 0, 0, 0},
+    };
+    for (const auto &bytes : inputs) {
+        writeAll(path, bytes);
+        std::string error;
+        EXPECT_FALSE(office::importExcel(wb, path, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(difference(reference, wb), "");
+    }
+    EXPECT_FALSE(office::importExcel(wb, dir.file("missing.xls")));
+    EXPECT_EQ(difference(reference, wb), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Office, RoundTrip, ::testing::Values(Format{"xls", "xls"}, Format{"xlsx", "xlsx"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Files in the other format, or in older BIFF versions, or encrypted, are refused.
+TEST(XlsImport, RefusesWhatIsNotBiff8)
+{
+    TempDir dir;
+    Workbook wb;
+    fillSample(wb);
+    Workbook reference;
+    fillSample(reference);
+    std::string error;
+
+    // A .xlsx renamed to .xls.
+    ASSERT_TRUE(office::exportXlsx(wb, dir.file("real.xlsx")));
+    fs::copy_file(dir.file("real.xlsx"), dir.file("renamed.xls"));
+    EXPECT_FALSE(office::importXls(wb, dir.file("renamed.xls"), &error));
+
+    // BIFF5: the stream is called "Book" and its BOF says version 5.
+    const uint8_t bof5[] = {0x09, 0x08, 0x08, 0x00, 0x00, 0x05, 0x05, 0x00, 0, 0, 0, 0, 0x0A, 0, 0, 0};
+    writeAll(dir.file("biff5.xls"),
+             office::cfb::write({{"Book", std::vector<uint8_t>(std::begin(bof5), std::end(bof5))}}));
+    EXPECT_FALSE(office::importXls(wb, dir.file("biff5.xls"), &error));
+    // BIFF5 content in a stream named "Workbook".
+    writeAll(dir.file("biff5b.xls"),
+             office::cfb::write({{"Workbook", std::vector<uint8_t>(std::begin(bof5), std::end(bof5))}}));
+    EXPECT_FALSE(office::importXls(wb, dir.file("biff5b.xls"), &error));
+
+    // An encrypted workbook: FILEPASS right after the BOF.
+    const uint8_t enc[] = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                           0x2F, 0x00, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x00, 0x00};
+    writeAll(dir.file("enc.xls"), office::cfb::write({{"Workbook", std::vector<uint8_t>(std::begin(enc), std::end(enc))}}));
+    EXPECT_FALSE(office::importXls(wb, dir.file("enc.xls"), &error));
+    EXPECT_NE(error.find("зашифрован"), std::string::npos) << error;
+
+    EXPECT_EQ(difference(reference, wb), "");
+}
+
+// A sheet beyond 65,536 rows or 256 columns is not cut: nothing is written.
+TEST(XlsExport, RefusesSheetsLargerThanTheFormat)
+{
+    TempDir dir;
+    const std::string path = dir.file("big.xls");
+    writeAll(path, {'o', 'l', 'd'});
+    struct Case {
+        const char *name;
+        int col, row;
+        bool ok;
+    };
+    const Case cases[] = {{"last row", 0, 65535, true},
+                          {"row beyond", 0, 65536, false},
+                          {"last column", 255, 0, true},
+                          {"column beyond", 256, 0, false}};
+    for (const Case &c : cases) {
+        Workbook wb;
+        wb.setColCount(0, 1000);
+        wb.setRowCount(0, 100000);
+        wb.setValue(0, c.col, c.row, CellValue::ofNumber(1));
+        std::string error;
+        EXPECT_EQ(office::exportXls(wb, path, &error), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(readAll(path), (std::vector<uint8_t>{'o', 'l', 'd'})) << c.name;
+            EXPECT_FALSE(error.empty());
+        }
+        writeAll(path, {'o', 'l', 'd'});
+    }
+    // The .xlsx format takes the same sheet.
+    Workbook wide;
+    wide.setColCount(0, 1000);
+    wide.setValue(0, 300, 70000, CellValue::ofText("far"));
+    EXPECT_TRUE(office::exportXlsx(wide, dir.file("big.xlsx")));
+    Workbook back;
+    ASSERT_TRUE(office::importXlsx(back, dir.file("big.xlsx")));
+    EXPECT_EQ(difference(wide, back), "");
+}
+
+// Formulas travel as tokens (xls) or text (xlsx) with their cached results;
+// what the token set cannot express travels as its value.
+TEST(OfficeFormulas, TravelWithResultsOrAsValues)
+{
+    TempDir dir;
+    Workbook wb;
+    wb.setSheetCount(2);
+    wb.renameSheet(1, "Другой лист");
+    struct Case {
+        const char *formula;   // as stored, without "="
+        CellValue result;
+        bool travels;
+    };
+    const Case cases[] = {
+        {"A1+B1*2-3/4", CellValue::ofNumber(1), true},
+        {"SUM(A1:A3)", CellValue::ofNumber(6), true},
+        {"IF(A1>1,\"да\",\"нет\")", CellValue::ofText("нет"), true},
+        {"-A1%", CellValue::ofNumber(-0.01), true},
+        {"(A1&\"x\")", CellValue::ofText("1x"), true},
+        {"'Другой лист'!B2*2", CellValue::ofNumber(0), true},
+        {"AVERAGE($A$1:B$2,1.5)", CellValue::ofNumber(1), true},
+        {"ROUND(PI(),2)", CellValue::ofNumber(3.14), true},
+        {"TRUE", CellValue::ofBool(true), true},
+        {"1/0", CellValue::ofError("#DIV/0!"), true},
+        {"НЕИЗВЕСТНАЯ(1)", CellValue::ofError("#NAME?"), false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int r = int(i) + 5;
+        wb.setCellExtrasRaw(0, 3, r, CellExtras{std::string("=") + cases[i].formula, {}, {}, {}, -1});
+        wb.setFormulaResult(0, 3, r, cases[i].result);
+    }
+    for (const char *ext : {"xls", "xlsx"}) {
+        const std::string path = dir.file(std::string("f.") + ext);
+        ASSERT_TRUE(office::exportExcel(wb, path));
+        Workbook back;
+        ASSERT_TRUE(office::importExcel(back, path));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const int r = int(i) + 5;
+            EXPECT_EQ(back.value(0, 3, r), cases[i].result) << ext << " " << cases[i].formula;
+            std::string_view f = back.formula(0, 3, r);
+            if (cases[i].travels)
+                EXPECT_EQ(f, std::string("=") + cases[i].formula) << ext;
+            else
+                EXPECT_EQ(f, "") << ext << " " << cases[i].formula;
+        }
+    }
+}
+
+// No cell text, sheet name or font name can inject markup into the page.
+TEST(HtmlExport, EscapesEveryTextAndSpansMergedAreas)
+{
+    Workbook wb;
+    wb.renameSheet(0, "<img src=x onerror=alert(1)>");
+    wb.setValue(0, 0, 0, CellValue::ofText("<script>alert('x')</script>"));
+    wb.setValue(0, 1, 0, CellValue::ofText("a & b \"c\"\nd"));
+    wb.setCellSetting(0, Rect::cell(1, 0), member::FontName, "x';}</style><script>");
+    wb.setValue(0, 0, 1, CellValue::ofNumber(12.5));
+    wb.addMerge(0, Rect{0, 2, 2, 3});
+    wb.setValue(0, 0, 2, CellValue::ofText("merged"));
+    wb.setCellSetting(0, Rect::cell(0, 0), member::BackColor, int64_t(0x0000FF));
+    const std::string html = office::htmlDocument(wb);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    EXPECT_EQ(html.find("</style><"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(html.find("a &amp; b &quot;c&quot;<br>d"), std::string::npos);
+    EXPECT_NE(html.find("colspan=\"3\" rowspan=\"2\""), std::string::npos);
+    EXPECT_NE(html.find("background:#ff0000"), std::string::npos);
+    EXPECT_NE(html.find(">12,5</td>"), std::string::npos);
+    // Cells covered by the merged area are not written: row 3 has no cells.
+    EXPECT_NE(html.find("<tr></tr>"), std::string::npos);
+}
+
+TEST(XmlExport, OneElementPerCellUnderTheGivenNames)
+{
+    Workbook wb;
+    wb.setValue(0, 0, 0, CellValue::ofText("<&>\"'"));
+    wb.setValue(0, 2, 0, CellValue::ofNumber(1.5));
+    wb.setValue(0, 1, 3, CellValue::ofBool(true));
+    wb.setCellSetting(0, Rect::cell(0, 4), member::CellType, int64_t(celltype::Date));
+    wb.setValue(0, 0, 4, CellValue::ofNumber(45000));
+    const std::string xml = office::xmlDocument(wb, "Rows", "Row");
+    EXPECT_NE(xml.find("<Rows>"), std::string::npos);
+    EXPECT_NE(xml.find("<Row number=\"1\">"), std::string::npos);
+    EXPECT_NE(xml.find("<Cell column=\"1\" name=\"A1\" type=\"text\">&lt;&amp;&gt;&quot;'</Cell>"), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<Cell column=\"3\" name=\"C1\" type=\"number\" value=\"1.5\">1,5</Cell>"), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("type=\"boolean\""), std::string::npos);
+    EXPECT_NE(xml.find("type=\"date\" value=\"45000\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("number=\"2\""), std::string::npos);   // empty rows are not written
+    // Names that are not XML names fall back to the defaults.
+    const std::string bad = office::xmlDocument(wb, "a b", "<x>");
+    EXPECT_NE(bad.find("<Rows>"), std::string::npos);
+    EXPECT_NE(bad.find("<Row number=\"1\">"), std::string::npos);
+}
+
+// The members route to the office formats; the extension picks .xls or .xlsx.
+TEST(OfficeMembers, ImportAndExportThroughTheGrid)
+{
+    TempDir dir;
+    office::registerOfficeMembers();
+    GridControl grid;
+    fillSample(grid.workbook());
+    for (const char *ext : {"xls", "XLSX"}) {
+        const std::string path = dir.file(std::string("m.") + ext);
+        std::vector<Variant> args{Variant(path), Variant("")};
+        EXPECT_TRUE(grid.invoke(member::ExportExcel, args).toBool());
+        GridControl other;
+        std::vector<Variant> in{Variant(path), Variant("")};
+        EXPECT_TRUE(other.invoke(member::ImportExcel, in).toBool());
+        EXPECT_EQ(difference(grid.workbook(), other.workbook()), "") << ext;
+    }
+    std::vector<Variant> html{Variant(dir.file("p.htm")), Variant(false), Variant("")};
+    EXPECT_TRUE(grid.invoke(member::ExportHtml, html).toBool());
+    std::vector<Variant> xml{Variant(dir.file("p.xml")), Variant("Rows"), Variant("Row"), Variant(0), Variant("")};
+    EXPECT_TRUE(grid.invoke(member::ExportXml, xml).toBool());
+    EXPECT_GT(fs::file_size(dir.file("p.htm")), 100u);
+    EXPECT_GT(fs::file_size(dir.file("p.xml")), 100u);
+    std::vector<Variant> missing{Variant(dir.file("nothing.xls")), Variant("")};
+    EXPECT_FALSE(grid.invoke(member::ImportExcel, missing).toBool());
+}

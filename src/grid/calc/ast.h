@@ -22,7 +22,7 @@ constexpr uint16_t kCurrentSheet = UINT16_MAX;
 
 // Largest column (ZZZ) and row a reference can name.
 constexpr int32_t kMaxColumns = 18278;
-constexpr int32_t kMaxRows = 1 << 30;
+constexpr int32_t kMaxRows = 1 << 28;
 // "Up to the last row / column of the sheet" in whole-column and whole-row
 // references.
 constexpr int32_t kToEnd = INT32_MAX;

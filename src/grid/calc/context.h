@@ -28,11 +28,13 @@ public:
     // times as day serials), a text or a boolean.
     virtual Value cellValue(int sheet, int32_t col, int32_t row) const = 0;
     // Every cell of the rectangle that holds anything (a value, a text or a
-    // formula), each once, in any order. Costs time in proportion to the
-    // cells in use, not to the rectangle's size. The visitor returns false
-    // to stop.
+    // formula), each once, in any order, with its value as cellValue gives
+    // it and whether it holds a formula (the engine has the value of those).
+    // Costs time in proportion to the cells in use, not to the rectangle's
+    // size. The visitor returns false to stop (it may be called no more).
+    using CellVisitor = FunctionRef<bool(int32_t col, int32_t row, const Value &value, bool hasFormula)>;
     virtual void forEachUsedCell(int sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
-                                 FunctionRef<bool(int32_t col, int32_t row)> visit) const = 0;
+                                 CellVisitor visit) const = 0;
     // The formula text of a cell; false when it holds none.
     virtual bool formula(int sheet, int32_t col, int32_t row, std::string &text) const = 0;
     // Every formula cell of the workbook.

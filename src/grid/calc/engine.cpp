@@ -13,9 +13,9 @@ namespace grid::calc {
 
 namespace {
 
-// Cell keys: 14 bits of sheet, 18 bits of column, 32 bits of row.
-constexpr int kKeySheets = 1 << 14;
-constexpr int32_t kKeyColumns = 1 << 18;
+// Cell keys: 12 bits of sheet, 20 bits of column, 32 bits of row.
+constexpr int kKeySheets = 1 << 12;
+constexpr int32_t kKeyColumns = 1 << 20;
 
 bool keyable(int sheet, int32_t col, int32_t row)
 {
@@ -23,9 +23,9 @@ bool keyable(int sheet, int32_t col, int32_t row)
 }
 uint64_t makeKey(int sheet, int32_t col, int32_t row)
 {
-    return (uint64_t(sheet) << 50) | (uint64_t(col) << 32) | uint32_t(row);
+    return (uint64_t(sheet) << 52) | (uint64_t(col) << 32) | uint32_t(row);
 }
-int keySheet(uint64_t k) { return int(k >> 50); }
+int keySheet(uint64_t k) { return int(k >> 52); }
 int32_t keyCol(uint64_t k) { return int32_t((k >> 32) & (kKeyColumns - 1)); }
 int32_t keyRow(uint64_t k) { return int32_t(uint32_t(k)); }
 
@@ -85,9 +85,8 @@ public:
     Value cellValue(int sheet, int32_t col, int32_t row) override
     {
         if (keyable(sheet, col, row)) {
-            const auto it = e_.formulaAt_.find(makeKey(sheet, col, row));
-            if (it != e_.formulaAt_.end())
-                return e_.formulas_[it->second].value;
+            if (const uint32_t *id = e_.formulaAt_.find(makeKey(sheet, col, row)))
+                return e_.formulas_[*id].value;
         }
         if (sheet < 0 || sheet >= e_.ctx_.sheetCount() || col < 0 || row < 0)
             return Value();
@@ -98,8 +97,19 @@ public:
     {
         if (a.rows() == 0 || a.cols() == 0 || a.sheet < 0 || a.sheet >= e_.ctx_.sheetCount())
             return;
-        e_.ctx_.forEachUsedCell(a.sheet, a.c1, a.r1, a.c2, a.r2, [&](int32_t col, int32_t row) {
-            return visit(col, row, cellValue(a.sheet, col, row));
+        bool going = true;
+        e_.ctx_.forEachUsedCell(a.sheet, a.c1, a.r1, a.c2, a.r2,
+                                [&](int32_t col, int32_t row, const Value &v, bool hasFormula) {
+            if (!going)
+                return false;
+            if (hasFormula && keyable(a.sheet, col, row)) {
+                if (const uint32_t *id = e_.formulaAt_.find(makeKey(a.sheet, col, row))) {
+                    going = visit(col, row, e_.formulas_[*id].value);
+                    return going;
+                }
+            }
+            going = visit(col, row, v);
+            return going;
         });
     }
 
@@ -205,8 +215,8 @@ void Engine::parseInto(FormulaRec &rec)
 uint32_t Engine::setFormula(uint64_t key, std::string_view text)
 {
     uint32_t id;
-    const auto it = formulaAt_.find(key);
-    if (it == formulaAt_.end()) {
+    const uint32_t *found = formulaAt_.find(key);
+    if (!found) {
         if (!free_.empty()) {
             id = free_.back();
             free_.pop_back();
@@ -219,10 +229,15 @@ uint32_t Engine::setFormula(uint64_t key, std::string_view text)
         rec.alive = true;
         rec.value = Value();
         rec.inCycle = false;
-        formulaAt_.emplace(key, id);
+        formulaAt_[key] = id;
         ++liveCount_;
+        // Formulas that already read this cell now hang on the formula.
+        if (SmallList<DepRef> *waiting = cellDeps_.find(key)) {
+            formulas_[id].readers = std::move(*waiting);
+            cellDeps_.erase(key);
+        }
     } else {
-        id = it->second;
+        id = *found;
         unregisterDeps(id);
     }
     FormulaRec &rec = formulas_[id];
@@ -237,6 +252,10 @@ void Engine::removeFormula(uint32_t id)
     unregisterDeps(id);
     FormulaRec &rec = formulas_[id];
     formulaAt_.erase(rec.key);
+    rec.readers.filter([&](const DepRef &r) { return live(r.id, r.gen); });
+    if (rec.readers.size() > 0)
+        cellDeps_[rec.key] = std::move(rec.readers);
+    rec.readers = SmallList<DepRef>();
     rec.alive = false;
     rec.ast = Formula();
     rec.text.clear();
@@ -352,11 +371,12 @@ void Engine::addDep(uint32_t id, uint32_t gen, const Dep &d)
     if (d.c1 == d.c2 && d.r1 == d.r2) {
         if (!keyable(d.sheet, d.c1, d.r1))
             return;
-        auto &list = cellDeps_[makeKey(d.sheet, d.c1, d.r1)];
+        const uint64_t key = makeKey(d.sheet, d.c1, d.r1);
+        const uint32_t *target = formulaAt_.find(key);
+        SmallList<DepRef> &list = target ? formulas_[*target].readers : cellDeps_[key];
         if (list.size() >= 16 && (list.size() & (list.size() - 1)) == 0) {
-            const size_t before = list.size();
-            std::erase_if(list, [&](const DepRef &r) { return !live(r.id, r.gen); });
-            staleEntries_ -= std::min(staleEntries_, before - list.size());
+            const size_t gone = list.filter([&](const DepRef &r) { return live(r.id, r.gen); });
+            staleEntries_ -= std::min(staleEntries_, gone);
         }
         list.push_back({id, gen});
         return;
@@ -397,6 +417,8 @@ void Engine::rebuildIndex()
         entry.second.users.clear();
     staleEntries_ = 0;
     liveEntries_ = 0;
+    for (FormulaRec &rec : formulas_)
+        rec.readers = SmallList<DepRef>();
     for (uint32_t id = 0; id < formulas_.size(); ++id) {
         FormulaRec &rec = formulas_[id];
         if (!rec.alive)
@@ -414,21 +436,20 @@ void Engine::rebuildIndex()
 }
 
 template <typename F>
-void Engine::forEachDependent(uint64_t key, F &&f)
+void Engine::visitReaders(SmallList<DepRef> &list, F &&f)
 {
-    const auto it = cellDeps_.find(key);
-    if (it != cellDeps_.end()) {
-        auto &list = it->second;
-        size_t w = 0;
-        for (size_t r = 0; r < list.size(); ++r) {
-            if (live(list[r].id, list[r].gen)) {
-                list[w++] = list[r];
-                f(list[r].id);
-            }
-        }
-        staleEntries_ -= std::min(staleEntries_, list.size() - w);
-        list.resize(w);
-    }
+    const size_t gone = list.filter([&](const DepRef &r) {
+        if (!live(r.id, r.gen))
+            return false;
+        f(r.id);
+        return true;
+    });
+    staleEntries_ -= std::min(staleEntries_, gone);
+}
+
+template <typename F>
+void Engine::visitAreaReaders(uint64_t key, F &&f)
+{
     const int sheet = keySheet(key);
     if (size_t(sheet) >= areas_.size() || areas_[size_t(sheet)].entries == 0)
         return;
@@ -448,36 +469,53 @@ void Engine::forEachDependent(uint64_t key, F &&f)
 }
 
 template <typename F>
+void Engine::forEachDependent(uint64_t key, F &&f)
+{
+    if (const uint32_t *id = formulaAt_.find(key))
+        visitReaders(formulas_[*id].readers, f);
+    else if (SmallList<DepRef> *list = cellDeps_.find(key))
+        visitReaders(*list, f);
+    visitAreaReaders(key, f);
+}
+
+template <typename F>
+void Engine::forEachDependentOf(uint32_t id, F &&f)
+{
+    visitReaders(formulas_[id].readers, f);
+    visitAreaReaders(formulas_[id].key, f);
+}
+
+template <typename F>
 void Engine::forEachDependentOfArea(const Dep &a, F &&f)
 {
     if (a.sheet < 0 || a.sheet >= kKeySheets)
         return;
     const int64_t cells = (int64_t(a.c2) - a.c1 + 1) * (int64_t(a.r2) - a.r1 + 1);
-    if (cells <= int64_t(cellDeps_.size())) {
+    auto inArea = [&](uint64_t k) {
+        return keySheet(k) == a.sheet && keyCol(k) >= a.c1 && keyCol(k) <= a.c2 && keyRow(k) >= a.r1
+            && keyRow(k) <= a.r2;
+    };
+    if (cells <= int64_t(cellDeps_.size() + formulaAt_.size())) {
         for (int32_t c = a.c1; c <= a.c2; ++c) {
             for (int32_t r = a.r1; r <= a.r2; ++r) {
                 if (!keyable(a.sheet, c, r))
                     continue;
-                const auto it = cellDeps_.find(makeKey(a.sheet, c, r));
-                if (it == cellDeps_.end())
-                    continue;
-                for (const DepRef &d : it->second) {
-                    if (live(d.id, d.gen))
-                        f(d.id);
-                }
+                const uint64_t k = makeKey(a.sheet, c, r);
+                if (const uint32_t *id = formulaAt_.find(k))
+                    visitReaders(formulas_[*id].readers, f);
+                else if (SmallList<DepRef> *list = cellDeps_.find(k))
+                    visitReaders(*list, f);
             }
         }
     } else {
-        for (const auto &entry : cellDeps_) {
-            const uint64_t k = entry.first;
-            if (keySheet(k) != a.sheet || keyCol(k) < a.c1 || keyCol(k) > a.c2 || keyRow(k) < a.r1
-                || keyRow(k) > a.r2)
-                continue;
-            for (const DepRef &d : entry.second) {
-                if (live(d.id, d.gen))
-                    f(d.id);
-            }
-        }
+        cellDeps_.forEach([&](uint64_t k, SmallList<DepRef> &list) {
+            if (inArea(k))
+                visitReaders(list, f);
+        });
+        formulaAt_.forEach([&](uint64_t k, uint32_t id) {
+            if (inArea(k))
+                visitReaders(formulas_[id].readers, f);
+        });
     }
     if (size_t(a.sheet) >= areas_.size())
         return;
@@ -567,18 +605,18 @@ void Engine::cellChanged(int sheet, int32_t col, int32_t row)
     const uint64_t key = makeKey(sheet, col, row);
     std::string text;
     const bool isFormula = ctx_.formula(sheet, col, row, text);
-    const auto it = formulaAt_.find(key);
+    const uint32_t *found = formulaAt_.find(key);
     Roots roots;
     if (isFormula) {
         uint32_t id;
-        if (it != formulaAt_.end() && formulas_[it->second].text == text)
-            id = it->second;
+        if (found && formulas_[*found].text == text)
+            id = *found;
         else
             id = setFormula(key, text);
         roots.formulas.push_back(id);
     } else {
-        if (it != formulaAt_.end())
-            removeFormula(it->second);
+        if (found)
+            removeFormula(*found);
         roots.cells.push_back(key);
     }
     process(std::move(roots));
@@ -603,17 +641,15 @@ void Engine::blockChanged(int sheet, int32_t c1, int32_t r1, int32_t c2, int32_t
             for (int32_t r = r1; r <= r2; ++r) {
                 if (!keyable(sheet, c, r))
                     continue;
-                const auto it = formulaAt_.find(makeKey(sheet, c, r));
-                if (it != formulaAt_.end())
-                    known.push_back(it->second);
+                if (const uint32_t *id = formulaAt_.find(makeKey(sheet, c, r)))
+                    known.push_back(*id);
             }
         }
     } else {
-        for (const auto &entry : formulaAt_) {
-            const uint64_t k = entry.first;
+        formulaAt_.forEach([&](uint64_t k, uint32_t id) {
             if (keySheet(k) == sheet && keyCol(k) >= c1 && keyCol(k) <= c2 && keyRow(k) >= r1 && keyRow(k) <= r2)
-                known.push_back(entry.second);
-        }
+                known.push_back(id);
+        });
     }
     std::string text;
     for (uint32_t id : known) {
@@ -623,15 +659,15 @@ void Engine::blockChanged(int sheet, int32_t c1, int32_t r1, int32_t c2, int32_t
     }
     // Formulas the workbook has there now.
     std::vector<std::pair<uint64_t, std::string>> found;
-    ctx_.forEachUsedCell(sheet, c1, r1, c2, r2, [&](int32_t c, int32_t r) {
-        if (keyable(sheet, c, r) && ctx_.formula(sheet, c, r, text))
+    ctx_.forEachUsedCell(sheet, c1, r1, c2, r2, [&](int32_t c, int32_t r, const Value &, bool hasFormula) {
+        if (hasFormula && keyable(sheet, c, r) && ctx_.formula(sheet, c, r, text))
             found.emplace_back(makeKey(sheet, c, r), text);
         return true;
     });
     for (auto &[key, t] : found) {
-        const auto it = formulaAt_.find(key);
-        if (it != formulaAt_.end() && formulas_[it->second].text == t)
-            roots.formulas.push_back(it->second);
+        const uint32_t *id = formulaAt_.find(key);
+        if (id && formulas_[*id].text == t)
+            roots.formulas.push_back(*id);
         else
             roots.formulas.push_back(setFormula(key, t));
     }
@@ -650,12 +686,15 @@ void Engine::recalculateCell(int sheet, int32_t col, int32_t row)
 {
     if (!keyable(sheet, col, row))
         return;
-    const auto it = formulaAt_.find(makeKey(sheet, col, row));
-    if (it == formulaAt_.end())
+    const uint32_t *id = formulaAt_.find(makeKey(sheet, col, row));
+    if (!id)
         return;
     Roots roots;
-    roots.formulas.push_back(it->second);
-    process(std::move(roots));
+    roots.formulas.push_back(*id);
+    if (ctx_.autoRecalc())
+        process(std::move(roots));
+    else
+        recalc(roots, false);    // this cell and what depends on it; other waiting changes keep waiting
 }
 
 void Engine::reset()
@@ -689,23 +728,23 @@ void Engine::reset()
 
 bool Engine::hasFormula(int sheet, int32_t col, int32_t row) const
 {
-    return keyable(sheet, col, row) && formulaAt_.count(makeKey(sheet, col, row)) != 0;
+    return keyable(sheet, col, row) && formulaAt_.contains(makeKey(sheet, col, row));
 }
 
 Value Engine::result(int sheet, int32_t col, int32_t row) const
 {
     if (!keyable(sheet, col, row))
         return Value();
-    const auto it = formulaAt_.find(makeKey(sheet, col, row));
-    return it == formulaAt_.end() ? Value() : formulas_[it->second].value;
+    const uint32_t *id = formulaAt_.find(makeKey(sheet, col, row));
+    return id ? formulas_[*id].value : Value();
 }
 
 bool Engine::inCycle(int sheet, int32_t col, int32_t row) const
 {
     if (!keyable(sheet, col, row))
         return false;
-    const auto it = formulaAt_.find(makeKey(sheet, col, row));
-    return it != formulaAt_.end() && formulas_[it->second].inCycle;
+    const uint32_t *id = formulaAt_.find(makeKey(sheet, col, row));
+    return id && formulas_[*id].inCycle;
 }
 
 // ---- recalculation ------------------------------------------------------------------------
@@ -789,7 +828,7 @@ void Engine::recalc(const Roots &roots, bool all)
     // Everything downstream, counting for each formula its precedents among
     // the affected ones.
     for (size_t i = 0; i < affected_.size(); ++i) {
-        forEachDependent(formulas_[affected_[i]].key, [&](uint32_t id) { ++visit(id).pending; });
+        forEachDependentOf(affected_[i], [&](uint32_t id) { ++visit(id).pending; });
     }
     for (uint32_t id : affected_) {
         if (formulas_[id].pending == 0)
@@ -806,7 +845,7 @@ void Engine::recalc(const Roots &roots, bool all)
             evaluateAndStore(id);
             formulas_[id].done = true;
             ++done;
-            forEachDependent(formulas_[id].key, [&](uint32_t v) {
+            forEachDependentOf(id, [&](uint32_t v) {
                 FormulaRec &dep = formulas_[v];
                 if (!dep.done && --dep.pending == 0)
                     ready_.push_back(v);
@@ -837,7 +876,7 @@ void Engine::breakCycles(size_t &done)
     std::vector<char> selfLoop(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
         start[size_t(i)] = int(adj.size());
-        forEachDependent(formulas_[rest[size_t(i)]].key, [&](uint32_t v) {
+        forEachDependentOf(rest[size_t(i)], [&](uint32_t v) {
             const auto it = local.find(v);
             if (it == local.end())
                 return;
@@ -912,7 +951,7 @@ void Engine::breakCycles(size_t &done)
         marked.push_back(rest[size_t(i)]);
     }
     for (uint32_t id : marked) {
-        forEachDependent(formulas_[id].key, [&](uint32_t v) {
+        forEachDependentOf(id, [&](uint32_t v) {
             FormulaRec &dep = formulas_[v];
             if (dep.epoch == epoch_ && !dep.done && --dep.pending == 0)
                 ready_.push_back(v);

@@ -14,6 +14,7 @@
 #include "grid/calc/context.h"
 #include "grid/calc/dep_index.h"
 #include "grid/calc/evaluator.h"
+#include "grid/calc/flat_map.h"
 #include "grid/calc/locale.h"
 
 #include <functional>
@@ -67,8 +68,8 @@ public:
 
     // ---- recalculation ------------------------------------------------------
     void recalculateAll();
-    // Recalculates one formula cell (and, with automatic recalculation, what
-    // depends on it).
+    // Recalculates one formula cell and what depends on it, also when
+    // automatic recalculation is off.
     void recalculateCell(int sheet, int32_t col, int32_t row);
     // Drops everything and reads all formulas of the workbook anew.
     void reset();
@@ -107,6 +108,7 @@ private:
         Formula ast;
         std::string text;
         Value value;
+        SmallList<DepRef> readers;   // formulas that read this cell by a one-cell reference
     };
     struct NameRec {
         bool loaded = false;
@@ -132,9 +134,9 @@ private:
     std::vector<FormulaRec> formulas_;
     std::vector<uint32_t> free_;
     size_t liveCount_ = 0;
-    std::unordered_map<uint64_t, uint32_t> formulaAt_;
+    CellMap<uint32_t> formulaAt_;
 
-    std::unordered_map<uint64_t, std::vector<DepRef>> cellDeps_;
+    CellMap<SmallList<DepRef>> cellDeps_;    // readers of cells that hold no formula
     std::vector<SheetAreas> areas_;
     std::vector<DepRef> volatiles_;
     std::unordered_map<std::string, NameRec> names_;
@@ -165,6 +167,12 @@ private:
     void compactIfStale();
     template <typename F>
     void forEachDependent(uint64_t key, F &&f);
+    template <typename F>
+    void forEachDependentOf(uint32_t id, F &&f);
+    template <typename F>
+    void visitReaders(SmallList<DepRef> &list, F &&f);
+    template <typename F>
+    void visitAreaReaders(uint64_t key, F &&f);
     template <typename F>
     void forEachDependentOfArea(const Dep &area, F &&f);
 

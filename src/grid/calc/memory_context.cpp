@@ -244,7 +244,7 @@ Value MemoryContext::cellValue(int sheet, int32_t col, int32_t row) const
 }
 
 void MemoryContext::forEachUsedCell(int sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
-                                    FunctionRef<bool(int32_t, int32_t)> visit) const
+                                    CellVisitor visit) const
 {
     if (sheet < 0 || sheet >= int(sheets_.size()))
         return;
@@ -253,7 +253,7 @@ void MemoryContext::forEachUsedCell(int sheet, int32_t c1, int32_t r1, int32_t c
         const Column &c = it->second;
         auto e = std::lower_bound(c.begin(), c.end(), r1, [](const Entry &x, int32_t r) { return x.row < r; });
         for (; e != c.end() && e->row <= r2; ++e) {
-            if (!visit(it->first, e->row))
+            if (!visit(it->first, e->row, e->cell.value, !e->cell.formula.empty()))
                 return;
         }
     }

@@ -58,7 +58,7 @@ public:
     int32_t rowCount(int sheet) const override;
     Value cellValue(int sheet, int32_t col, int32_t row) const override;
     void forEachUsedCell(int sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2,
-                         FunctionRef<bool(int32_t col, int32_t row)> visit) const override;
+                         CellVisitor visit) const override;
     bool formula(int sheet, int32_t col, int32_t row, std::string &text) const override;
     void forEachFormula(
         FunctionRef<void(int sheet, int32_t col, int32_t row, std::string_view text)> visit) const override;

@@ -170,16 +170,18 @@ TEST(ManualRecalculation, WaitsForTheRecalculateCall)
     book.set("A1", "1");
     book.set("B1", "=A1*2");
     book.set("C1", "=B1+1");
+    book.set("E1", "=A1+100");
     book.ctx.setAutoRecalc(false);
     book.set("A1", "5");
     EXPECT_EQ(book.get("B1"), N(2));
     book.set("D1", "=A1");                 // a formula typed now shows its value
     EXPECT_EQ(book.get("D1"), N(5));
-    book.engine.recalculateCell(0, 1, 0);  // B1 only
+    book.engine.recalculateCell(0, 1, 0);  // B1 and what reads it
     EXPECT_EQ(book.get("B1"), N(10));
-    EXPECT_EQ(book.get("C1"), N(3));
-    book.engine.recalculateAll();
     EXPECT_EQ(book.get("C1"), N(11));
+    EXPECT_EQ(book.get("E1"), N(101));
+    book.engine.recalculateAll();
+    EXPECT_EQ(book.get("E1"), N(105));
     book.set("A1", "6");
     book.ctx.setAutoRecalc(true);
     book.set("Z9", "0");                   // the next change catches up

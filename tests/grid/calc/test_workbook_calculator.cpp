@@ -1,0 +1,184 @@
+// The formula engine installed in a grid::Workbook: what a user of the grid
+// sees when typing formulas and values, changing the structure and the
+// named variables.
+
+#include "grid/calc/workbook_calculator.h"
+#include "grid/core/cell_format.h"
+#include "grid/core/member_ids.h"
+#include "grid/core/workbook.h"
+
+#include <gtest/gtest.h>
+
+namespace grid::calc {
+namespace {
+
+struct Grid : ::testing::Test {
+    Workbook wb;
+    WorkbookCalculator calc{wb};
+
+    Grid() { wb.setCalculator(&calc); }
+    ~Grid() override { wb.setCalculator(nullptr); }
+
+    void type(int c, int r, std::string_view text, int s = 0)
+    {
+        std::string error;
+        ASSERT_TRUE(wb.typeText(s, c, r, text, &error)) << text << ": " << error;
+    }
+    std::string shown(int c, int r, int s = 0) const { return wb.displayText(s, c, r); }
+    CellValue value(int c, int r, int s = 0) const { return wb.value(s, c, r); }
+};
+
+TEST_F(Grid, TypedFormulaShowsItsTotalAndFollowsItsInputs)
+{
+    type(0, 0, "2");
+    type(0, 1, "3,5");                      // a number as the user types it
+    type(0, 2, "=sum(A1:A2)");
+    EXPECT_EQ(wb.formula(0, 0, 2), "=SUM(A1:A2)");
+    EXPECT_EQ(value(0, 2), CellValue::ofNumber(5.5));
+    EXPECT_EQ(shown(0, 2), "5,5");
+    type(0, 0, "10");
+    EXPECT_EQ(value(0, 2), CellValue::ofNumber(13.5));
+    wb.clear(0, Rect{0, 0, 0, 2}, true);    // contents only: the formula stays and recalculates
+    EXPECT_EQ(wb.formula(0, 0, 2), "=SUM(A1:A2)");
+    EXPECT_EQ(value(0, 2), CellValue::ofNumber(0));
+}
+
+TEST_F(Grid, RefusedFormulaKeepsTheCell)
+{
+    type(0, 0, "7");
+    std::string error;
+    EXPECT_FALSE(wb.typeText(0, 0, 0, "=SUM(A1", &error));
+    EXPECT_NE(error.find("закрывающей скобки"), std::string::npos) << error;
+    EXPECT_EQ(shown(0, 0), "7");
+    EXPECT_TRUE(wb.formula(0, 0, 0).empty());
+}
+
+TEST_F(Grid, DatesAndTimesInTheirCellsAreNumbers)
+{
+    wb.setCellSetting(0, Rect::cell(0, 0), member::CellType, Variant(celltype::Date));
+    wb.setCellSetting(0, Rect::cell(0, 1), member::CellType, Variant(celltype::Time));
+    wb.setStoredText(0, Rect::cell(0, 0), "03152024");
+    wb.setStoredText(0, Rect::cell(0, 1), "133000");
+    type(1, 0, "=YEAR(A1)*10000+MONTH(A1)*100+DAY(A1)");
+    type(1, 1, "=A1+A2");
+    type(1, 2, "=HOUR(A2)");
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(20240315));
+    EXPECT_EQ(value(1, 1), CellValue::ofNumber(45366.5625));
+    EXPECT_EQ(value(1, 2), CellValue::ofNumber(13));
+}
+
+TEST_F(Grid, InsertingRowsAboveASumMovesItsRange)
+{
+    for (int r = 0; r < 3; ++r)
+        type(0, r, std::to_string(r + 1));
+    type(0, 4, "=SUM(A1:A3)");
+    ASSERT_TRUE(wb.insertRows(0, 0, 2));
+    EXPECT_EQ(wb.formula(0, 0, 6), "=SUM(A3:A5)");
+    EXPECT_EQ(value(0, 6), CellValue::ofNumber(6));
+    type(0, 2, "10");                         // the former A1
+    EXPECT_EQ(value(0, 6), CellValue::ofNumber(15));
+}
+
+TEST_F(Grid, DeletingReferencedRowsGivesRef)
+{
+    type(0, 0, "1");
+    type(0, 1, "2");
+    type(1, 5, "=A1+A2");
+    type(2, 5, "=SUM(A1:A2)");
+    ASSERT_TRUE(wb.deleteRows(0, 0, 2));
+    EXPECT_EQ(wb.formula(0, 1, 3), "=#REF!+#REF!");
+    EXPECT_EQ(wb.formula(0, 2, 3), "=SUM(#REF!)");
+    EXPECT_EQ(shown(1, 3), "#REF!");
+    EXPECT_EQ(value(2, 3), CellValue::ofError("#REF!"));
+}
+
+TEST_F(Grid, MovedBlockKeepsFormulasOnTheSameData)
+{
+    type(0, 0, "4");
+    type(1, 0, "=A1*2");
+    ASSERT_TRUE(wb.moveBlock(0, Rect::cell(0, 0), 3, 3));
+    EXPECT_EQ(wb.formula(0, 1, 0), "=D4*2");
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(8));
+    type(3, 3, "5");
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(10));
+}
+
+TEST_F(Grid, SheetsRenamedAndDeleted)
+{
+    ASSERT_TRUE(wb.insertSheets(1, 1));
+    ASSERT_TRUE(wb.renameSheet(1, "Данные"));
+    type(0, 0, "21", 1);
+    type(0, 0, "=Данные!A1*2");
+    EXPECT_EQ(value(0, 0), CellValue::ofNumber(42));
+    ASSERT_TRUE(wb.renameSheet(1, "Исходные данные"));
+    EXPECT_EQ(wb.formula(0, 0, 0), "='Исходные данные'!A1*2");
+    ASSERT_TRUE(wb.moveSheets(1, 1, 0));
+    type(0, 0, "1", 0);
+    EXPECT_EQ(value(0, 0, 1), CellValue::ofNumber(2));
+    ASSERT_TRUE(wb.deleteSheets(0, 1));
+    EXPECT_EQ(wb.formula(0, 0, 0), "=#REF!*2");
+    EXPECT_EQ(shown(0, 0), "#REF!");
+}
+
+TEST_F(Grid, NamedVariablesMayBeFormulas)
+{
+    wb.setName("a", "1");
+    wb.setName("b", "a+1");
+    type(0, 0, "=b*10");
+    EXPECT_EQ(value(0, 0), CellValue::ofNumber(20));
+    wb.setName("a", "4");
+    EXPECT_EQ(value(0, 0), CellValue::ofNumber(50));
+    wb.setName("b", "");
+    EXPECT_EQ(shown(0, 0), "#NAME?");
+}
+
+TEST_F(Grid, ManualRecalculationWaitsForTheMember)
+{
+    type(0, 0, "1");
+    type(1, 0, "=A1+1");
+    wb.setSetting(member::AutoRecalc, Variant(false));
+    type(0, 0, "5");
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(2));
+    wb.recalculateCell(0, 1, 0);
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(6));
+    type(0, 0, "7");
+    wb.recalculate();
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(8));
+    wb.setSetting(member::AutoRecalc, Variant(true));
+    type(0, 0, "9");
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(10));
+}
+
+TEST_F(Grid, CircularReferenceShowsAnError)
+{
+    type(0, 0, "=B1");
+    type(1, 0, "=A1");
+    EXPECT_EQ(shown(0, 0), "#REF!");
+    EXPECT_EQ(shown(1, 0), "#REF!");
+    type(1, 0, "3");
+    EXPECT_EQ(value(0, 0), CellValue::ofNumber(3));
+}
+
+TEST_F(Grid, BulkLoadIsCalculatedAtTheEnd)
+{
+    {
+        Workbook::Batch batch(wb);
+        wb.setCellRaw(0, 0, 0, CellValue::ofNumber(6), 0);
+        wb.setFormula(0, Rect::cell(0, 1), "=A1*7");
+    }
+    EXPECT_EQ(value(0, 1), CellValue::ofNumber(42));
+}
+
+TEST_F(Grid, TextResultsAndErrorsReachTheCell)
+{
+    type(0, 0, "Иванов");
+    type(1, 0, "=A1&\" И.И.\"");
+    type(2, 0, "=1/0");
+    type(3, 0, "=ISERROR(C1)");
+    EXPECT_EQ(shown(1, 0), "Иванов И.И.");
+    EXPECT_EQ(shown(2, 0), "#DIV/0!");
+    EXPECT_EQ(value(3, 0), CellValue::ofBool(true));
+}
+
+} // namespace
+} // namespace grid::calc

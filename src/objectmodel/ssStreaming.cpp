@@ -165,7 +165,8 @@ void LoadFromTextStream(TSpreadSheet &sheet, std::string_view text)
     for (const Property &p : result.root.properties) {
         if (auto err = schema.check(p))
             throw EReadError(err->message);
-        if (schema.rule(p.path).use == streaming::PropertyUse::Ignored)
+        // Placement properties and event bindings are accepted and dropped.
+        if (schema.rule(p.path).use != streaming::PropertyUse::Stored)
             continue;
         if (ReadSpreadSheetProperty(sheet, p))
             continue;

@@ -22,6 +22,10 @@ bool inside(const Rect &a, const Rect &outer)
 void MergeIndex::indexArea(size_t i)
 {
     const Rect &r = areas_[i];
+    if (tall(r)) {
+        tall_.push_back(i);
+        return;
+    }
     for (int b = r.row1 / kBucketRows; b <= r.row2 / kBucketRows; ++b)
         buckets_[b].push_back(i);
 }
@@ -29,6 +33,7 @@ void MergeIndex::indexArea(size_t i)
 void MergeIndex::rebuild()
 {
     buckets_.clear();
+    tall_.clear();
     for (size_t i = 0; i < areas_.size(); ++i)
         indexArea(i);
 }
@@ -37,6 +42,7 @@ void MergeIndex::clear()
 {
     areas_.clear();
     buckets_.clear();
+    tall_.clear();
 }
 
 void MergeIndex::assign(std::vector<Rect> areas)
@@ -72,6 +78,9 @@ std::vector<Rect> MergeIndex::overlapping(const Rect &r) const
         return out;
     }
     std::set<size_t> seen;
+    for (size_t i : tall_)
+        if (overlaps(areas_[i], r) && seen.insert(i).second)
+            out.push_back(areas_[i]);
     for (int b = r.row1 / kBucketRows; b <= r.row2 / kBucketRows; ++b) {
         auto it = buckets_.find(b);
         if (it == buckets_.end())
@@ -128,6 +137,9 @@ std::optional<Rect> MergeIndex::find(int col, int row) const
 {
     if (areas_.empty() || row < 0)
         return std::nullopt;
+    for (size_t i : tall_)
+        if (areas_[i].contains(col, row))
+            return areas_[i];
     auto it = buckets_.find(row / kBucketRows);
     if (it == buckets_.end())
         return std::nullopt;
@@ -148,12 +160,20 @@ std::string MergeIndex::check() const
         for (size_t j = i + 1; j < areas_.size(); ++j)
             if (overlaps(a, areas_[j]))
                 return "areas " + std::to_string(i) + " and " + std::to_string(j) + " overlap";
+        if (tall(a)) {
+            if (std::count(tall_.begin(), tall_.end(), i) != 1)
+                return "tall area " + std::to_string(i) + " missing from the tall list";
+            continue;
+        }
         for (int b = a.row1 / kBucketRows; b <= a.row2 / kBucketRows; ++b) {
             auto it = buckets_.find(b);
             if (it == buckets_.end() || std::count(it->second.begin(), it->second.end(), i) != 1)
                 return "area " + std::to_string(i) + " missing from bucket " + std::to_string(b);
         }
     }
+    for (size_t i : tall_)
+        if (i >= areas_.size() || !tall(areas_[i]))
+            return "tall list out of step";
     size_t entries = 0;
     for (const auto &[b, list] : buckets_) {
         for (size_t i : list) {
@@ -167,7 +187,8 @@ std::string MergeIndex::check() const
     }
     size_t expected = 0;
     for (const Rect &a : areas_)
-        expected += size_t(a.row2 / kBucketRows - a.row1 / kBucketRows + 1);
+        if (!tall(a))
+            expected += size_t(a.row2 / kBucketRows - a.row1 / kBucketRows + 1);
     if (entries != expected)
         return "bucket entries out of step";
     return {};

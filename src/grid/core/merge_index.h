@@ -1,7 +1,9 @@
 #pragma once
 // The merged areas of one sheet and an index that finds the area holding a
 // cell without scanning all areas: areas are registered in buckets of
-// kBucketRows rows. Areas never overlap and are at least two cells big.
+// kBucketRows rows; the few areas taller than kTallBuckets buckets sit in a
+// list of their own, so the index stays small whatever the heights. Areas
+// never overlap and are at least two cells big.
 
 #include "grid/core/cell_types.h"
 
@@ -38,12 +40,15 @@ public:
     std::string check() const;
 
     static constexpr int kBucketRows = 64;
+    static constexpr int kTallBuckets = 64;
 
 private:
+    static bool tall(const Rect &r) { return r.row2 / kBucketRows - r.row1 / kBucketRows >= kTallBuckets; }
     void indexArea(size_t i);
     void rebuild();
     std::vector<Rect> areas_;
     std::unordered_map<int, std::vector<size_t>> buckets_;
+    std::vector<size_t> tall_;
 };
 
 } // namespace grid

@@ -1,8 +1,10 @@
 #include "grid/core/sheet.h"
 
+#include "grid/core/cell_format.h"
+
 namespace grid {
 
-Sheet::Sheet(std::string name) : name_(std::move(name)) {}
+Sheet::Sheet(std::string name) : name_(std::move(name)), folded_(foldCase(name_)) {}
 
 const Cell *Sheet::cell(int col, int row) const
 {

@@ -48,6 +48,7 @@ public:
     explicit Sheet(std::string name);
 
     const std::string &name() const { return name_; }
+    const std::string &foldedName() const { return folded_; }   // for comparisons without case
     int colCount() const { return colCount_; }   // maximum column (member 67)
     int rowCount() const { return rowCount_; }   // maximum row (member 68)
 
@@ -120,6 +121,7 @@ private:
     static uint64_t key(int col, int row) { return (uint64_t(uint32_t(row)) << 32) | uint32_t(col); }
 
     std::string name_;
+    std::string folded_;
     int colCount_ = 256;
     int rowCount_ = 1000;
     double defaultWidth_ = 8.43;

@@ -3,6 +3,7 @@
 // translation units. Keeps the stores compact: blank cells, rows, extras and
 // column entries are dropped as soon as they hold nothing.
 
+#include "grid/core/cell_format.h"
 #include "grid/core/sheet.h"
 #include "grid/core/workbook.h"
 
@@ -93,7 +94,11 @@ public:
     static int &rowCount(Sheet &sh) { return sh.rowCount_; }
     static double &defaultWidth(Sheet &sh) { return sh.defaultWidth_; }
     static double &defaultHeight(Sheet &sh) { return sh.defaultHeight_; }
-    static std::string &name(Sheet &sh) { return sh.name_; }
+    static void rename(Sheet &sh, std::string name)
+    {
+        sh.name_ = std::move(name);
+        sh.folded_ = foldCase(sh.name_);
+    }
     static uint64_t &counter(Sheet &sh) { return sh.counter_; }
     static uint64_t key(int c, int r) { return Sheet::key(c, r); }
     static int keyCol(uint64_t k) { return int(uint32_t(k)); }

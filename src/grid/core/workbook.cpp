@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace grid {
 
@@ -258,18 +259,9 @@ int Workbook::findSheet(std::string_view name) const
 {
     std::string key = foldCase(name);
     for (int i = 0; i < sheetCount(); ++i)
-        if (foldCase(sheets_[size_t(i)]->name()) == key)
+        if (sheets_[size_t(i)]->foldedName() == key)
             return i;
     return -1;
-}
-
-std::string Workbook::newSheetName() const
-{
-    for (int n = 1;; ++n) {
-        std::string name = "Лист" + std::to_string(n);
-        if (findSheet(name) < 0)
-            return name;
-    }
 }
 
 bool Workbook::insertSheets(int at, int count)
@@ -279,8 +271,18 @@ bool Workbook::insertSheets(int at, int count)
     std::vector<int> oldToNew(static_cast<size_t>(sheetCount()));
     for (int i = 0; i < sheetCount(); ++i)
         oldToNew[size_t(i)] = i < at ? i : i + count;
-    for (int i = 0; i < count; ++i)
-        sheets_.insert(sheets_.begin() + at + i, std::make_unique<Sheet>(newSheetName()));
+    std::unordered_set<std::string> taken;
+    for (const auto &sh : sheets_)
+        taken.insert(sh->foldedName());
+    int n = 1;
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        do
+            name = "Лист" + std::to_string(n++);
+        while (taken.count(foldCase(name)));
+        taken.insert(foldCase(name));
+        sheets_.insert(sheets_.begin() + at + i, std::make_unique<Sheet>(name));
+    }
     if (active_ >= at)
         active_ += count;
     if (calc_ && !quiet())
@@ -353,7 +355,7 @@ bool Workbook::renameSheet(int s, std::string_view name)
     std::string old = sheet(s).name();
     if (old == name)
         return true;
-    E::name(sheetRef(s)) = std::string(name);
+    E::rename(sheetRef(s), std::string(name));
     if (calc_ && !quiet())
         calc_->sheetRenamed(s, old, name);
     sheetsTouched();

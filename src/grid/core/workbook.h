@@ -227,7 +227,6 @@ private:
     void sheetsTouched();
     void settingsTouched();
     void notifyCalcBlock(int s, const Rect &area);
-    std::string newSheetName() const;
     Rect clampToUsed(int s, const Rect &area) const;
 
     std::vector<std::unique_ptr<Sheet>> sheets_;

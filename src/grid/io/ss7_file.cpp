@@ -629,7 +629,7 @@ std::vector<uint8_t> saveSs7(const Workbook &wb)
     zs.next_in = reinterpret_cast<Bytef *>(body.data());
     size_t inLeft = body.size();
     int rc = Z_OK;
-    constexpr size_t kChunk = size_t(1) << 20;
+    const size_t kChunk = std::clamp<size_t>(body.size() / 4 + 256, 4096, size_t(1) << 20);
     while (rc != Z_STREAM_END) {
         size_t at = out.size();
         if (out.capacity() - at < kChunk)

@@ -371,6 +371,12 @@ TEST_F(GridFixture, MergedAreas)
     EXPECT_TRUE(call(member::RemoveMerge, {4, 3}).toBool());
     EXPECT_TRUE(wb.sheet(0).merges().empty());
     EXPECT_FALSE(call(member::AddMerge, {1, 1, 0, 3}).toBool());
+    // A very tall area (a whole column's height) is found without a big index.
+    EXPECT_TRUE(call(member::AddMerge, {10, 1, 2, 5000000}).toBool());
+    EXPECT_EQ(wb.mergeAt(0, 10, 4999999), (Rect{9, 0, 10, 4999999}));
+    EXPECT_FALSE(wb.mergeAt(0, 10, 5000000).has_value());
+    wb.insertRows(0, 3, 2);
+    EXPECT_EQ(wb.mergeAt(0, 9, 5000001), (Rect{9, 0, 10, 5000001}));
     expectSound();
 }
 

@@ -323,3 +323,44 @@ TEST(OfficeMembers, ImportAndExportThroughTheGrid)
     std::vector<Variant> missing{Variant(dir.file("nothing.xls")), Variant("")};
     EXPECT_FALSE(grid.invoke(member::ImportExcel, missing).toBool());
 }
+
+// Writes the seed corpora of the fuzz targets (run with
+// --gtest_also_run_disabled_tests from the repository root).
+TEST(OfficeSeeds, DISABLED_WriteFuzzSeeds)
+{
+    const fs::path root = fs::path("fuzz") / "corpus";
+    ASSERT_TRUE(fs::exists(root)) << "run from the repository root";
+    Workbook small;
+    {
+        Workbook::Batch batch(small);
+        small.setValue(0, 0, 0, CellValue::ofText("текст"));
+        small.setValue(0, 1, 0, CellValue::ofNumber(1.25));
+        small.setValue(0, 2, 0, CellValue::ofBool(true));
+        small.setValue(0, 3, 0, CellValue::ofError("#REF!"));
+        small.setCellExtrasRaw(0, 4, 0, CellExtras{"=SUM(B1:B3)+IF(C1,1,2)", {}, {}, {}, -1});
+        small.setFormulaResult(0, 4, 0, CellValue::ofNumber(2.25));
+        small.setCellExtrasRaw(0, 5, 0, CellExtras{"=A1&\"x\"", {}, {}, {}, -1});
+        small.setFormulaResult(0, 5, 0, CellValue::ofText("текстx"));
+        small.setCellSetting(0, Rect::cell(0, 0), member::FontBold, true);
+        small.setCellSetting(0, Rect::cell(1, 0), member::CellType, int64_t(celltype::Currency));
+        small.setBorder(0, Rect::cell(2, 0), border::Outline, BorderLine{1, 0xFF});
+        small.addMerge(0, Rect{0, 2, 1, 3});
+        small.setColumnWidth(0, 0, 0, 15);
+        small.setRowsHidden(0, 5, 5, true);
+        small.setSheetSetting(0, member::FrozenRows, int64_t(1));
+    }
+    Workbook sample;
+    fillSample(sample);
+    // Keep the sample small: drop most rows of the string-heavy sheet.
+    sample.clear(1, Rect{0, 40, 2, 3000}, false);
+    const std::pair<const char *, const Workbook *> books[] = {{"small", &small}, {"sample", &sample}};
+    for (const auto &[name, wb] : books) {
+        const std::string xls = (root / "xls" / (std::string(name) + ".xls")).string();
+        const std::string xlsx = (root / "xlsx" / (std::string(name) + ".xlsx")).string();
+        ASSERT_TRUE(office::exportXls(*wb, xls));
+        ASSERT_TRUE(office::exportXlsx(*wb, xlsx));
+        fs::copy_file(xls, root / "cfb" / (std::string(name) + ".cfb"), fs::copy_options::overwrite_existing);
+    }
+    writeAll((root / "cfb" / "streams.cfb").string(),
+             office::cfb::write({{"One", std::vector<uint8_t>(100, 1)}, {"Two", std::vector<uint8_t>(5000, 2)}}));
+}

@@ -459,6 +459,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
         int depth = 1;
         bool frozen = false;
         std::map<int, double> colWidths;
+        std::vector<char> hiddenCol(kXlsMaxCols, 0);
         auto addCell = [&](int row, int col, uint16_t xf, BookCell c) -> bool {
             if (col >= kXlsMaxCols || row >= kXlsMaxRows)
                 return true;
@@ -622,7 +623,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                     const uint16_t flags = u16(d + 8);
                     for (int col = c1; col <= c2; ++col) {
                         if (flags & 1)
-                            bs.hiddenCols.push_back(col);
+                            hiddenCol[size_t(col)] = 1;
                         if ((flags & 2) || !(flags & 1))   // a hidden column keeps its width only when set
                             colWidths[col] = std::round(w * 100) / 100;
                     }
@@ -662,6 +663,9 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
             }
         }
         bs.widths.insert(colWidths.begin(), colWidths.end());
+        for (int col = 0; col < kXlsMaxCols; ++col)
+            if (hiddenCol[size_t(col)])
+                bs.hiddenCols.push_back(col);
         std::stable_sort(bs.cells.begin(), bs.cells.end(), [](const BookCell &a, const BookCell &b) {
             return a.row != b.row ? a.row < b.row : a.col < b.col;
         });

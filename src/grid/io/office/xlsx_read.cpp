@@ -18,7 +18,7 @@ namespace grid::office {
 
 namespace {
 
-constexpr size_t kMaxPart = size_t(1) << 30;
+constexpr size_t kMaxPart = size_t(256) << 20;
 
 bool parseDouble(std::string_view s, double &out)
 {
@@ -322,6 +322,7 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
             bs.defaultWidth = dv;
         if (parseDouble(fmt.attribute("defaultRowHeight").value(), dv) && dv > 0 && dv < 410)
             bs.defaultHeight = dv;
+        std::vector<char> hiddenCol(kXlsxMaxCols, 0);
         for (pugi::xml_node c : ws.child("cols").children("col")) {
             const long c1 = attrInt(c, "min", 0) - 1, c2 = std::min<long>(attrInt(c, "max", 0) - 1, kXlsxMaxCols - 1);
             if (c1 < 0 || c2 < c1)
@@ -333,13 +334,16 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
             const bool hidden = attrBool(c, "hidden");
             if (c2 - c1 > 1024 && w < 0 && !hidden)
                 continue;
-            for (long k = c1; k <= c2 && k - c1 <= 16384; ++k) {
+            for (long k = c1; k <= c2; ++k) {
                 if (w >= 0)
                     bs.widths[int(k)] = w;
                 if (hidden)
-                    bs.hiddenCols.push_back(int(k));
+                    hiddenCol[size_t(k)] = 1;
             }
         }
+        for (int k = 0; k < kXlsxMaxCols; ++k)
+            if (hiddenCol[size_t(k)])
+                bs.hiddenCols.push_back(k);
         if (pugi::xml_node pane = ws.child("sheetViews").child("sheetView").child("pane")) {
             std::string_view state = pane.attribute("state").value();
             if (state == "frozen" || state == "frozenSplit") {

@@ -1,12 +1,30 @@
 #pragma once
 // The grid control as a Qt widget: the on-screen face of one engine grid
-// control (workbook, addressing state, dispatch table).
+// control (workbook, addressing state, dispatch table). It paints the
+// active sheet of the workbook, moves the active cell and the selection,
+// edits cells in place, serves the clipboard and reports clicks, right
+// clicks, owner-drawn cells and sheet changes to its owner.
+//
+// Every change a user makes (typing, paste, cut, clearing, dragging cells,
+// moving columns or rows) goes through one gate, userWrite*, which on a
+// protected workbook never touches a locked cell. Programmatic writes through
+// dispatch() are not gated: the object model and the data files write field
+// values whatever the protection.
 
 #include "grid/core/grid_control.h"
+#include "grid/widget/cell_editor.h"
+#include "grid/widget/cell_look.h"
+#include "grid/widget/grid_geometry.h"
+#include "grid/widget/qt_text_measurer.h"
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
+#include <QPointer>
 
+#include <map>
 #include <memory>
+
+class QTabBar;
 
 namespace grid {
 
@@ -19,9 +37,164 @@ public:
     GridControl &engine() { return *engine_; }
     const GridControl &engine() const { return *engine_; }
     Dispatch &dispatch() { return *engine_; }
+    Workbook &workbook() { return engine_->workbook(); }
+    const Workbook &workbook() const { return engine_->workbook(); }
+
+    // The grid that owns a window handle (member -515), or null.
+    static TGridControl *fromWindowHandle(int64_t handle);
+    int64_t gridHandle() const { return handle_; }
+
+    // --- cell editors ---
+    // Installs the editor factory of a cell type (null: back to the plain
+    // text editor).
+    void setEditorFactory(int cellType, EditorFactory factory);
+    bool isEditing() const { return editor_ != nullptr; }
+    CellEditor *editor() const { return editor_.get(); }
+    // Starts editing the active cell. `typed`: the text that started it.
+    bool startEditing(const QString &typed = QString(), bool replace = false);
+    bool commitEditing();
+    void cancelEditing();
+
+    // --- the write gate (0-based cells of the active sheet) ---
+    // Whether the user may change the cell: not in view-only mode, and on a
+    // protected workbook only an unlocked cell.
+    bool userCanWrite(int col, int row) const;
+    bool userCanWriteBlock(const Rect &block) const;
+    // A text typed into a cell: converted and validated by the cell's type.
+    // False (with a message) when refused.
+    bool userWriteText(int col, int row, const QString &text, QString *error = nullptr);
+    // Clears the unlocked cells of a block; returns how many cells were cleared.
+    int userClear(const Rect &block);
+    // Moves a block (drag and drop of cells): refused as a whole when the
+    // source or the destination holds a locked cell.
+    bool userMoveBlock(const Rect &block, int destCol, int destRow);
+    // Moves columns or rows (397, 398), refused as a whole under protection
+    // when a locked cell is among them.
+    bool userMoveColumns(int from, int count, int to);
+    bool userMoveRows(int from, int count, int to);
+
+    // --- clipboard (members 466, 467, 468) ---
+    bool copySelection();
+    bool cutSelection();
+    bool pasteAtSelection();
+
+    // --- navigation ---
+    void setActiveCell(int col, int row, bool extend = false);
+    // Next (previous) cell for Tab and Enter's "next cell"; on a protected
+    // workbook the next unlocked one.
+    QPoint nextCell(int col, int row, bool forward) const;
+    // The next cell whose lock state lets the user change it, in reading
+    // order, wrapping around; (-1, -1) when there is none.
+    QPoint nextUnlockedCell(int col, int row, bool forward) const;
+    void ensureVisible(int col, int row);
+
+    // --- geometry in twips (members 238, 239) ---
+    // The cell under a point of the viewport given in twips: 1-based, 0 for
+    // the header strips. False outside the cells.
+    bool hitTest(int xTwips, int yTwips, int &col, int &row);
+    bool cellPosition(int col, int row, int &left, int &top, int &width, int &height);
+
+    // Paints the active sheet as the viewport would show it (used by the
+    // benchmark and screenshots).
+    void renderViewport(QPainter &p, const QRect &dirty);
+    const GridGeometry &gridGeometry();
+    int activeSheetIndex() const { return workbook().activeSheet(); }
+
+signals:
+    // 1-based column and row; 0 stands for the header strips.
+    void OnClick(int Col, int Row);
+    void OnDblClick(int Col, int Row);
+    // ClickType 0 for a single right click, 1 for a double one; MouseX and
+    // MouseY in viewport pixels.
+    void OnRightClick(int ClickType, int Col, int Row, int MouseX, int MouseY);
+    // An owner-drawn cell: the painter stands for the device context; the
+    // rectangle is in twips of the painter's device; Style is the owner-draw
+    // kind (173).
+    void OnDrawItem(int Col, int Row, QPainter *hDC, int Left, int Top, int Right, int Bottom, int Style);
+    // 1-based sheet numbers.
+    void OnSheetChanged(int OldSheet, int NewSheet);
+    void OnEditChange(int Col, int Row);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent *e) override;
 
 private:
+    class Listener;
+    friend class Listener;
+
+    int sheetIndex() const { return workbook().activeSheet(); }
+    const Sheet &sheet() const { return workbook().sheet(sheetIndex()); }
+    ViewMetrics metrics() const;
+    void relayout();
+    void updateScrollBars();
+    void updateTabs();
+    void updateScrollBarPolicy();
+    void placeEditor();
+    void finishEditor();
+    bool protectedBook() const;
+    int operationMode() const;
+    bool listMode() const { int m = operationMode(); return m >= 2 && m <= 5; }
+    bool cellLocked(int col, int row) const;
+    Rect activeBlock() const;
+    Rect selectionBlock() const;
+    Rect normalized(Rect b) const;
+    void selectBlock(const Rect &b, int activeCol, int activeRow, bool add = false);
+    void moveBy(int dc, int dr, bool extend);
+    void moveToEdge(int dc, int dr, bool extend);
+    void enterMove(Qt::KeyboardModifiers mods);
+    void tabMove(bool forward);
+    int visibleNeighbourCol(int c, int step) const;
+    int visibleNeighbourRow(int r, int step) const;
+    int lastCol() const;
+    int lastRow() const;
+    bool hasValue(int c, int r) const;
+    // Mouse helpers: the header edge under a point (resizing), -1 when none.
+    int columnEdgeAt(const QPoint &pos) const;
+    int rowEdgeAt(const QPoint &pos) const;
+    int pxToTwipsX(int px) const;
+    int pxToTwipsY(int px) const;
+    bool pasteNative(const QByteArray &bytes, const Rect &target);
+    bool pasteText(const QString &text, const Rect &target);
+    void installHandlers();
+    void showTip(const QPoint &pos, const QPoint &global);
+
     std::unique_ptr<GridControl> engine_;
+    std::unique_ptr<Listener> listener_;
+    QtTextMeasurer measurer_;
+    LookCache looks_;
+    GridGeometry geom_;
+    bool geomDirty_ = true;
+    int leftCol_ = 0, topRow_ = 0;
+    int lastSheet_ = 0;
+    std::map<int, EditorFactory> factories_;
+    std::unique_ptr<CellEditor> editor_;
+    int editCol_ = -1, editRow_ = -1, editSheet_ = -1;
+    bool editByTyping_ = false;
+    QTabBar *tabs_ = nullptr;
+    bool updatingTabs_ = false;
+    QPixmap frozen_;   // what shows while painting is suspended (98)
+
+    // Mouse state.
+    enum class Drag { None, Cells, Columns, Rows, ResizeCol, ResizeRow, MoveCells };
+    Drag drag_ = Drag::None;
+    int anchorCol_ = 0, anchorRow_ = 0;
+    int resizeIndex_ = -1, resizeStart_ = 0, resizeOrig_ = 0;
+    Rect moveSource_;
+    QPoint pressPos_;
+    int64_t handle_ = 0;
 };
 
 } // namespace grid

@@ -1,0 +1,63 @@
+#pragma once
+// What a cell looks like, resolved once per combination of the four style
+// levels (cell, row, column, sheet) and kept in a cache: painting a screen of
+// cells then costs a few lookups per cell, not one per setting.
+
+#include "grid/core/workbook.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <unordered_map>
+
+namespace grid {
+
+struct CellLook {
+    QColor back;                 // white when no level sets one
+    bool backSet = false;        // some level sets the background
+    QColor fore;
+    QFont font;
+    FontSpec fontSpec;
+    int hAlign = 0;              // 0 left, 1 right, 2 centre
+    int vAlign = 0;              // 0 top, 1 bottom, 2 centre
+    bool wordWrap = false;
+    bool ellipsis = false;
+    int orientation = 0;
+    int cellType = celltype::Edit;
+    bool locked = false;
+    int ownerDrawKind = 0;
+    BorderLine border[4];        // left, right, top, bottom
+};
+
+// Keyed by the style ids of the four levels; style ids never change their
+// meaning while the style table lives, so only a cleared table (new
+// workbook) invalidates the cache.
+class LookCache {
+public:
+    const CellLook &look(const Workbook &wb, StyleId cell, StyleId row, StyleId col, StyleId sheet);
+    const CellLook &look(const Workbook &wb, int s, int c, int r);
+    void clear() { map_.clear(); }
+    size_t size() const { return map_.size(); }
+
+private:
+    struct Key {
+        StyleId cell, row, col, sheet;
+        bool operator==(const Key &) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Key &k) const
+        {
+            uint64_t h = k.cell * 0x9E3779B97F4A7C15ull;
+            h ^= (uint64_t(k.row) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
+            h ^= (uint64_t(k.col) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2));
+            h ^= (uint64_t(k.sheet) + 0x165667B19E3779F9ull + (h << 6) + (h >> 2));
+            return size_t(h);
+        }
+    };
+    std::unordered_map<Key, CellLook, Hash> map_;
+    size_t styleCount_ = 0;
+};
+
+QFont toQFont(const FontSpec &f);
+
+} // namespace grid

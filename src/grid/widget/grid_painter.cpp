@@ -1,0 +1,593 @@
+#include "grid/widget/grid_painter.h"
+
+#include "grid/core/cell_format.h"
+#include "grid/widget/grid_units.h"
+
+#include <QFontMetrics>
+#include <QRegion>
+
+#include <climits>
+
+#include <algorithm>
+
+namespace grid {
+
+namespace {
+
+const QColor kGridLineColor(218, 220, 224);
+const QColor kHeaderBack(240, 240, 240);
+const QColor kHeaderSelectedBack(211, 227, 253);
+const QColor kHeaderLine(196, 199, 204);
+const QColor kHeaderText(60, 60, 60);
+const QColor kSelectionFill(33, 100, 200, 40);
+const QColor kActiveFrame(26, 115, 232);
+const QColor kFrozenLine(120, 120, 120);
+const QColor kNoteMark(220, 0, 0);
+constexpr int kTextPadX = 3;
+constexpr int kTextPadY = 1;
+
+bool isNumberLike(int type)
+{
+    return type == celltype::Currency || type == celltype::Number || type == celltype::Percent ||
+           type == celltype::Scientific;
+}
+
+// The visible panes: frozen and scrollable columns by frozen and scrollable
+// rows, each a contiguous run of sections.
+struct Pane {
+    int c0, c1, r0, r1;   // section ranges [c0, c1), [r0, r1)
+    QRect clip;
+};
+
+std::vector<Pane> panesOf(const GridGeometry &g)
+{
+    const int fc = g.frozenColSections(), nc = int(g.cols().size());
+    const int fr = g.frozenRowSections(), nr = int(g.rows().size());
+    std::vector<Pane> out;
+    for (auto [r0, r1] : {std::pair{0, fr}, std::pair{fr, nr}})
+        for (auto [c0, c1] : {std::pair{0, fc}, std::pair{fc, nc}}) {
+            if (r0 >= r1 || c0 >= c1)
+                continue;
+            const Section &a = g.cols()[size_t(c0)], &b = g.cols()[size_t(c1 - 1)];
+            const Section &ra = g.rows()[size_t(r0)], &rb = g.rows()[size_t(r1 - 1)];
+            out.push_back({c0, c1, r0, r1, QRect(QPoint(a.pos, ra.pos), QPoint(b.end() - 1, rb.end() - 1))});
+        }
+    return out;
+}
+
+int alignFlags(const CellLook &l, bool number)
+{
+    int h = l.hAlign == 1 ? Qt::AlignRight : l.hAlign == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    (void)number;
+    int v = l.vAlign == 1 ? Qt::AlignBottom : l.vAlign == 2 ? Qt::AlignVCenter : Qt::AlignTop;
+    return h | v;
+}
+
+void drawText(QPainter &p, const QRect &area, const QString &text, const CellLook &l, bool allowElide)
+{
+    QRect r = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    int flags = alignFlags(l, false);
+    switch (l.orientation) {
+    case 1:
+    case 5: {   // letters stacked one under the other
+        QString stacked;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (i)
+                stacked += QLatin1Char('\n');
+            stacked += text[i];
+        }
+        p.drawText(r, (flags & Qt::AlignVertical_Mask) | Qt::AlignHCenter, stacked);
+        return;
+    }
+    case 2:
+    case 3:
+    case 4: {   // rotated by 90, 270 or 180 degrees
+        const int angle = l.orientation == 2 ? -90 : l.orientation == 3 ? 90 : 180;
+        p.save();
+        p.translate(r.center());
+        p.rotate(angle);
+        QSize sz = l.orientation == 4 ? r.size() : r.size().transposed();
+        QRect rr(-sz.width() / 2, -sz.height() / 2, sz.width(), sz.height());
+        p.drawText(rr, flags | (l.wordWrap ? Qt::TextWordWrap : 0), text);
+        p.restore();
+        return;
+    }
+    default: break;
+    }
+    if (l.wordWrap) {
+        p.drawText(r, flags | Qt::TextWordWrap, text);
+        return;
+    }
+    if (allowElide && l.ellipsis) {
+        QFontMetrics fm = p.fontMetrics();
+        if (fm.horizontalAdvance(text) > r.width()) {
+            p.drawText(r, flags, fm.elidedText(text, Qt::ElideRight, r.width()));
+            return;
+        }
+    }
+    p.drawText(r, flags, text);
+}
+
+class PanePainter {
+public:
+    PanePainter(QPainter &p, const Workbook &wb, int s, const GridGeometry &g, LookCache &looks,
+                const PaintOptions &opt, const Pane &pane)
+        : p_(p), wb_(wb), s_(s), sh_(wb.sheet(s)), g_(g), looks_(looks), opt_(opt), pane_(pane)
+    {
+    }
+
+    void paint()
+    {
+        p_.save();
+        p_.setClipRect(pane_.clip, Qt::IntersectClip);
+        collect();
+        paintBackgrounds();
+        paintGridLines();
+        paintMerges();
+        paintTexts();
+        paintBorders();
+        p_.restore();
+    }
+
+private:
+    const Section &col(int i) const { return g_.cols()[size_t(i)]; }
+    const Section &row(int i) const { return g_.rows()[size_t(i)]; }
+    int nc() const { return pane_.c1 - pane_.c0; }
+    int nr() const { return pane_.r1 - pane_.r0; }
+    size_t at(int ri, int ci) const { return size_t(ri) * size_t(nc()) + size_t(ci); }
+
+    // Cell records and looks of every visible cell of the pane.
+    void collect()
+    {
+        const int cFirst = col(pane_.c0).index, cLast = col(pane_.c1 - 1).index;
+        const int rFirst = row(pane_.r0).index, rLast = row(pane_.r1 - 1).index;
+        colSlot_.assign(size_t(cLast - cFirst + 1), -1);
+        for (int i = 0; i < nc(); ++i)
+            colSlot_[size_t(col(pane_.c0 + i).index - cFirst)] = i;
+        cells_.assign(size_t(nr()) * size_t(nc()), nullptr);
+        int ri = 0;
+        sh_.forEachCell(Rect{cFirst, rFirst, cLast, rLast}, [&](int c, int r, const Cell &cell) {
+            while (ri < nr() && row(pane_.r0 + ri).index < r)
+                ++ri;
+            if (ri >= nr() || row(pane_.r0 + ri).index != r)
+                return;
+            int ci = colSlot_[size_t(c - cFirst)];
+            if (ci >= 0)
+                cells_[at(ri, ci)] = &cell;
+        });
+        const StyleId ss = sh_.sheetStyle();
+        std::vector<StyleId> colStyles(static_cast<size_t>(nc()));
+        for (int i = 0; i < nc(); ++i)
+            colStyles[size_t(i)] = sh_.columnStyle(col(pane_.c0 + i).index);
+        looks_v_.assign(cells_.size(), nullptr);
+        for (int i = 0; i < nr(); ++i) {
+            StyleId rs = sh_.rowStyle(row(pane_.r0 + i).index);
+            for (int j = 0; j < nc(); ++j) {
+                const Cell *cell = cells_[at(i, j)];
+                looks_v_[at(i, j)] = &looks_.look(wb_, cell ? cell->style() : 0, rs, colStyles[size_t(j)], ss);
+            }
+        }
+        // Merged areas reaching into the pane, and which visible cells they cover.
+        merges_ = sh_.merges().overlapping(Rect{cFirst, rFirst, cLast, rLast});
+        inMerge_.assign(cells_.size(), false);
+        for (const Rect &m : merges_)
+            for (int i = 0; i < nr(); ++i) {
+                int r = row(pane_.r0 + i).index;
+                if (r < m.row1 || r > m.row2)
+                    continue;
+                for (int j = 0; j < nc(); ++j) {
+                    int c = col(pane_.c0 + j).index;
+                    if (c >= m.col1 && c <= m.col2)
+                        inMerge_[at(i, j)] = true;
+                }
+            }
+        lockedColor_ = units::toQColor(sh_.setting(member::LockedColor).toInt());
+        for (int k = 0; k < 4; ++k) {
+            Variant v = sh_.setting(k == 0 ? key::RowColorOddBack : k == 1 ? key::RowColorOddFore
+                                    : k == 2 ? key::RowColorEvenBack : key::RowColorEvenFore);
+            rowColors_[k] = v.isNull() ? QColor() : units::toQColor(v.toInt());
+        }
+    }
+
+    QColor backOf(const CellLook &l, int r) const
+    {
+        if (lockedColor_.isValid() && l.locked)
+            return lockedColor_;
+        if (!l.backSet) {
+            // Row numbers count from 1 for the odd/even colours.
+            const QColor &rc = rowColors_[(r % 2 == 0) ? 0 : 2];
+            if (rc.isValid())
+                return rc;
+        }
+        return l.back;
+    }
+    QColor foreOf(const CellLook &l, int r) const
+    {
+        const QColor &rc = rowColors_[(r % 2 == 0) ? 1 : 3];
+        if (rc.isValid() && l.fontSpec.color == 0)
+            return rc;
+        return l.fore;
+    }
+
+    void paintBackgrounds()
+    {
+        p_.fillRect(pane_.clip, Qt::white);
+        for (int i = 0; i < nr(); ++i) {
+            const Section &rs = row(pane_.r0 + i);
+            for (int j = 0; j < nc(); ++j) {
+                if (inMerge_[at(i, j)])
+                    continue;
+                QColor b = backOf(*looks_v_[at(i, j)], rs.index);
+                if (b != Qt::white) {
+                    const Section &cs = col(pane_.c0 + j);
+                    p_.fillRect(QRect(cs.pos, rs.pos, cs.size, rs.size), b);
+                }
+            }
+        }
+    }
+
+    void paintGridLines()
+    {
+        const bool horiz = sh_.setting(member::GridLines1).toBool();
+        const bool vert = sh_.setting(member::GridLines2).toBool();
+        if (!horiz && !vert)
+            return;
+        p_.setPen(kGridLineColor);
+        const QRect &c = pane_.clip;
+        if (horiz)
+            for (int i = pane_.r0; i < pane_.r1; ++i)
+                p_.drawLine(c.left(), row(i).end() - 1, c.right(), row(i).end() - 1);
+        if (vert)
+            for (int j = pane_.c0; j < pane_.c1; ++j)
+                p_.drawLine(col(j).end() - 1, c.top(), col(j).end() - 1, c.bottom());
+    }
+
+    void paintMerges()
+    {
+        for (const Rect &m : merges_) {
+            QRect r = g_.areaRect(m);
+            const CellLook &l = looks_.look(wb_, s_, m.col1, m.row1);
+            // The interior lines of the area vanish; its outer grid lines stay.
+            p_.fillRect(r.adjusted(0, 0, -1, -1), backOf(l, m.row1));
+            drawContent(m.col1, m.row1, r, l, r);
+            drawBorders(r, l, looks_.look(wb_, s_, m.col2, m.row1), looks_.look(wb_, s_, m.col1, m.row2));
+        }
+    }
+
+    // Text of a cell in `area`, clipped to `clip` (wider when it overflows).
+    void drawContent(int c, int r, const QRect &area, const CellLook &l, const QRect &clip)
+    {
+        if (l.cellType == celltype::OwnerDrawn && opt_.ownerDraw) {
+            p_.save();
+            p_.setClipRect(area.adjusted(0, 0, 1, 1).intersected(pane_.clip));
+            opt_.ownerDraw(c, r, p_, area.adjusted(0, 0, 1, 1), l.ownerDrawKind);
+            p_.restore();
+        }
+        if (const CellExtras *ex = sh_.extras(c, r); ex && !ex->note.empty() && noteMarks_) {
+            QPolygon tri;
+            tri << QPoint(area.right() - 6, area.top()) << QPoint(area.right(), area.top())
+                << QPoint(area.right(), area.top() + 6);
+            p_.setPen(Qt::NoPen);
+            p_.setBrush(kNoteMark);
+            p_.drawPolygon(tri);
+            p_.setBrush(Qt::NoBrush);
+        }
+        if (c == opt_.editCol && r == opt_.editRow)
+            return;
+        std::string t = wb_.displayText(s_, c, r);
+        if (t.empty())
+            return;
+        p_.save();
+        p_.setClipRect(clip.intersected(pane_.clip));
+        p_.setFont(l.font);
+        p_.setPen(foreOf(l, r));
+        drawText(p_, area, QString::fromStdString(t), l, clip == area);
+        p_.restore();
+    }
+
+    bool emptyAt(int i, int j) const
+    {
+        if (inMerge_[at(i, j)])
+            return false;
+        const Cell *c = cells_[at(i, j)];
+        return !c || c->kind() == ValueKind::Empty;
+    }
+
+    void paintTexts()
+    {
+        const bool overflow = wb_.setting(member::CellOverflow).toBool();
+        noteMarks_ = wb_.setting(member::NoteIndicator).toInt() != 2;
+        for (int i = 0; i < nr(); ++i) {
+            const Section &rs = row(pane_.r0 + i);
+            for (int j = 0; j < nc(); ++j) {
+                const Cell *cell = cells_[at(i, j)];
+                if (!cell || inMerge_[at(i, j)])
+                    continue;
+                const CellLook &l = *looks_v_[at(i, j)];
+                const Section &cs = col(pane_.c0 + j);
+                QRect area(cs.pos, rs.pos, cs.size - 1, rs.size - 1);
+                if (cell->kind() == ValueKind::Empty && !cell->hasExtras() && l.cellType != celltype::OwnerDrawn)
+                    continue;
+                QRect clip = area;
+                if (overflow && !l.wordWrap && l.orientation == 0 && !isNumberLike(l.cellType) &&
+                    cell->kind() == ValueKind::Text) {
+                    clip = overflowClip(i, j, area, l, rs.index, cs.index);
+                }
+                drawContent(cs.index, rs.index, area, l, clip);
+            }
+        }
+    }
+
+    // Widens the clip of a text that does not fit into the empty neighbours
+    // on the side(s) its alignment lets it run to, and hides the grid lines
+    // it runs across.
+    QRect overflowClip(int i, int j, const QRect &area, const CellLook &l, int r, int c)
+    {
+        p_.setFont(l.font);
+        const int need = p_.fontMetrics().horizontalAdvance(QString::fromStdString(wb_.displayText(s_, c, r))) +
+                         2 * kTextPadX;
+        if (need <= area.width())
+            return area;
+        int left = area.left(), right = area.right();
+        const bool toRight = l.hAlign == 0 || l.hAlign == 2;
+        const bool toLeft = l.hAlign == 1 || l.hAlign == 2;
+        const int extra = l.hAlign == 2 ? (need - area.width() + 1) / 2 : need - area.width();
+        const QColor back = backOf(l, r);
+        if (toRight)
+            for (int k = j + 1; k < nc() && right - area.right() < extra && emptyAt(i, k); ++k) {
+                p_.fillRect(QRect(right, area.top(), 1, area.height()), back);
+                right = col(pane_.c0 + k).end() - 1;
+            }
+        if (toLeft)
+            for (int k = j - 1; k >= 0 && area.left() - left < extra && emptyAt(i, k); --k) {
+                left = col(pane_.c0 + k).pos;
+                p_.fillRect(QRect(area.left() - 1, area.top(), 1, area.height()), back);
+            }
+        return QRect(QPoint(left, area.top()), QPoint(right, area.bottom()));
+    }
+
+    void drawBorders(const QRect &r, const CellLook &tl, const CellLook &tr, const CellLook &bl)
+    {
+        auto line = [&](const BorderLine &b, QPoint a, QPoint z) {
+            if (b.style == 0 || b.style == 6)
+                return;
+            p_.setPen(borderPen(b));
+            p_.drawLine(a, z);
+        };
+        // `r` is the full cell: its last column and row of pixels carry its
+        // right and bottom lines, the neighbours' carry its left and top ones,
+        // so a line between two cells is drawn once.
+        // At the pane's first column (row) the left (top) line stays inside it.
+        const int x1 = std::max(r.left() - 1, pane_.clip.left()), x2 = r.right();
+        const int y1 = std::max(r.top() - 1, pane_.clip.top()), y2 = r.bottom();
+        line(tl.border[0], {x1, y1}, {x1, y2});
+        line(tr.border[1], {x2, y1}, {x2, y2});
+        line(tl.border[2], {x1, y1}, {x2, y1});
+        line(bl.border[3], {x1, y2}, {x2, y2});
+    }
+
+    void paintBorders()
+    {
+        for (int i = 0; i < nr(); ++i) {
+            const Section &rs = row(pane_.r0 + i);
+            for (int j = 0; j < nc(); ++j) {
+                if (inMerge_[at(i, j)])
+                    continue;
+                const CellLook &l = *looks_v_[at(i, j)];
+                if (!(l.border[0].style | l.border[1].style | l.border[2].style | l.border[3].style))
+                    continue;
+                const Section &cs = col(pane_.c0 + j);
+                drawBorders(QRect(cs.pos, rs.pos, cs.size, rs.size), l, l, l);
+            }
+        }
+    }
+
+    QPainter &p_;
+    const Workbook &wb_;
+    int s_;
+    const Sheet &sh_;
+    const GridGeometry &g_;
+    LookCache &looks_;
+    const PaintOptions &opt_;
+    const Pane &pane_;
+    std::vector<int> colSlot_;
+    std::vector<const Cell *> cells_;
+    std::vector<const CellLook *> looks_v_;
+    std::vector<bool> inMerge_;
+    std::vector<Rect> merges_;
+    QColor lockedColor_;
+    QColor rowColors_[4];
+    bool noteMarks_ = true;
+};
+
+// Rectangle of the part of block `b` that shows in a pane, or empty.
+QRect blockInPane(const GridGeometry &g, const Pane &pane, Rect b, const Sheet &sh)
+{
+    if (b.allColumns())
+        b.col1 = 0, b.col2 = sh.colCount() - 1;
+    if (b.allRows())
+        b.row1 = 0, b.row2 = sh.rowCount() - 1;
+    int x1 = INT_MAX, x2 = INT_MIN, y1 = INT_MAX, y2 = INT_MIN;
+    for (int j = pane.c0; j < pane.c1; ++j) {
+        const Section &s = g.cols()[size_t(j)];
+        if (s.index >= b.col1 && s.index <= b.col2)
+            x1 = std::min(x1, s.pos), x2 = std::max(x2, s.end());
+    }
+    for (int i = pane.r0; i < pane.r1; ++i) {
+        const Section &s = g.rows()[size_t(i)];
+        if (s.index >= b.row1 && s.index <= b.row2)
+            y1 = std::min(y1, s.pos), y2 = std::max(y2, s.end());
+    }
+    if (x1 > x2 || y1 > y2)
+        return {};
+    return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
+}
+
+void paintSelection(QPainter &p, const GridGeometry &g, const std::vector<Pane> &panes, const Sheet &sh,
+                    const PaintOptions &opt)
+{
+    Rect active = Rect::cell(sh.activeCol(), sh.activeRow());
+    if (auto m = sh.merges().find(active.col1, active.row1))
+        active = *m;
+    const bool single = sh.selection().size() == 1 && sh.selection().front() == active;
+    for (const Pane &pane : panes) {
+        p.save();
+        p.setClipRect(pane.clip);
+        QRect a = blockInPane(g, pane, active, sh);
+        if (!single) {
+            // The active cell stays untinted inside the selection.
+            QRegion tint;
+            for (const Rect &b : sh.selection())
+                tint += blockInPane(g, pane, b, sh);
+            tint -= a;
+            for (const QRect &r : tint)
+                p.fillRect(r, kSelectionFill);
+        }
+        if (!a.isEmpty()) {
+            QPen pen(opt.focused ? kActiveFrame : QColor(150, 150, 150), 2);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(a.adjusted(0, 0, -1, -1));
+        }
+        p.restore();
+    }
+}
+
+void paintHeaders(QPainter &p, const GridGeometry &g, const Sheet &sh, const QRect &dirty)
+{
+    QFont f("Arial");
+    f.setPointSizeF(9);
+    p.setFont(f);
+    const int colContent = int(sh.setting(member::ColHeaderContent).toInt());
+    const int rowContent = int(sh.setting(member::RowHeaderContent).toInt());
+    const int labelRow = int(sh.setting(member::ColHeaderLabelRow).toInt());
+    const int labelCol = int(sh.setting(member::RowHeaderLabelCol).toInt());
+    auto colSelected = [&](int c) {
+        for (const Rect &b : sh.selection())
+            if (b.allColumns() || (c >= b.col1 && c <= b.col2))
+                return true;
+        return false;
+    };
+    auto rowSelected = [&](int r) {
+        for (const Rect &b : sh.selection())
+            if (b.allRows() || (r >= b.row1 && r <= b.row2))
+                return true;
+        return false;
+    };
+    auto cellBox = [&](const QRect &r, bool selected, const QString &text) {
+        if (!r.intersects(dirty))
+            return;
+        p.fillRect(r, selected ? kHeaderSelectedBack : kHeaderBack);
+        p.setPen(kHeaderLine);
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        if (!text.isEmpty()) {
+            p.setPen(kHeaderText);
+            p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter, text);
+        }
+    };
+    if (g.headerHeight() > 0) {
+        const int rowsN = std::max(1, g.headerRowCount());
+        const int h = g.headerHeight() / rowsN;
+        for (int k = 0; k < rowsN; ++k) {
+            const int y = k * h;
+            const bool label = k + 1 == std::clamp(labelRow, 1, rowsN);
+            for (const Section &s : g.cols())
+                cellBox(QRect(s.pos, y, s.size, h), colSelected(s.index),
+                        label ? headerLabel(s.index, colContent) : QString());
+        }
+    }
+    if (g.headerWidth() > 0) {
+        const int colsN = std::max(1, g.headerColCount());
+        const int w = g.headerWidth() / colsN;
+        for (int k = 0; k < colsN; ++k) {
+            const int x = k * w;
+            const bool label = k + 1 == std::clamp(labelCol, 1, colsN);
+            for (const Section &s : g.rows())
+                cellBox(QRect(x, s.pos, w, s.size), rowSelected(s.index),
+                        label ? headerLabel(s.index, rowContent) : QString());
+        }
+    }
+    if (g.headerWidth() > 0 && g.headerHeight() > 0)
+        cellBox(QRect(0, 0, g.headerWidth(), g.headerHeight()), false, QString());
+}
+
+} // namespace
+
+QString headerLabel(int index0, int content)
+{
+    if (content == 1)
+        return QString::number(index0 + 1);
+    if (content == 2)
+        return QString::fromStdString(columnName(index0 + 1));
+    return {};
+}
+
+QPen borderPen(const BorderLine &line)
+{
+    QColor color = units::toQColor(int64_t(line.color), Qt::black);
+    QPen pen(color, 1);
+    pen.setCapStyle(Qt::FlatCap);
+    switch (line.style) {
+    case 0:
+    case 6: return QPen(Qt::NoPen);
+    case 1: break;
+    case 2: pen.setStyle(Qt::DashLine); break;
+    case 3: pen.setStyle(Qt::DotLine); break;
+    case 4: pen.setStyle(Qt::DashDotLine); break;
+    case 5: pen.setStyle(Qt::DashDotDotLine); break;
+    case 7: pen.setWidth(2); break;
+    case 8: pen.setWidth(3); break;
+    case 11: color.setAlpha(160); pen.setColor(color); break;
+    case 12: pen.setDashPattern({2, 2}); break;
+    case 13: pen.setDashPattern({1, 2}); break;
+    case 14: pen.setDashPattern({3, 2, 1, 2}); break;
+    case 15: pen.setDashPattern({3, 2, 1, 2, 1, 2}); break;
+    default: pen.setWidth(2); break;
+    }
+    return pen;
+}
+
+void paintGrid(QPainter &p, const Workbook &wb, int s, const GridGeometry &g, LookCache &looks,
+               const QRect &dirty, const PaintOptions &opt)
+{
+    const Sheet &sh = wb.sheet(s);
+    p.save();
+    p.setClipRect(dirty);
+    // The area beyond the sheet's last column and row.
+    p.fillRect(dirty, units::toQColor(wb.setting(member::GrayAreaColor).toInt(), QColor(128, 128, 128)));
+    std::vector<Pane> panes = panesOf(g);
+    for (const Pane &pane : panes) {
+        if (!pane.clip.intersects(dirty))
+            continue;
+        // Narrow the pane to the sections inside the dirty rectangle.
+        Pane part = pane;
+        while (part.c0 < part.c1 && g.cols()[size_t(part.c0)].end() <= dirty.left())
+            ++part.c0;
+        while (part.c1 > part.c0 && g.cols()[size_t(part.c1 - 1)].pos > dirty.right())
+            --part.c1;
+        while (part.r0 < part.r1 && g.rows()[size_t(part.r0)].end() <= dirty.top())
+            ++part.r0;
+        while (part.r1 > part.r0 && g.rows()[size_t(part.r1 - 1)].pos > dirty.bottom())
+            --part.r1;
+        if (part.c0 >= part.c1 || part.r0 >= part.r1)
+            continue;
+        part.clip = pane.clip;
+        PanePainter(p, wb, s, g, looks, opt, part).paint();
+    }
+    if (opt.showSelection)
+        paintSelection(p, g, panes, sh, opt);
+    // Lines that mark the frozen panes.
+    p.setPen(kFrozenLine);
+    if (g.frozenColCount() > 0 && g.frozenColSections() > 0)
+        p.drawLine(g.frozenRight() - 1, g.cellsTop(), g.frozenRight() - 1, g.cellsBottom() - 1);
+    if (g.frozenRowCount() > 0 && g.frozenRowSections() > 0)
+        p.drawLine(g.cellsLeft(), g.frozenBottom() - 1, g.cellsRight() - 1, g.frozenBottom() - 1);
+    paintHeaders(p, g, sh, dirty);
+    p.restore();
+}
+
+} // namespace grid

@@ -1,0 +1,37 @@
+#pragma once
+// Paints one sheet of a workbook into a viewport laid out by GridGeometry:
+// the gray area beyond the sheet, cell backgrounds, grid lines, text (with
+// overflow into empty neighbours or an ellipsis), merged areas as one cell,
+// borders, note indicators, owner-drawn cells, the selection and the headers.
+// Only the sections inside the dirty rectangle are visited.
+
+#include "grid/widget/cell_look.h"
+#include "grid/widget/grid_geometry.h"
+
+#include <QPainter>
+
+#include <functional>
+
+namespace grid {
+
+struct PaintOptions {
+    bool showSelection = true;
+    bool focused = true;
+    // Owner-drawn cells (type 11): column, row (0-based), painter, the cell's
+    // rectangle in viewport pixels and the owner-draw kind.
+    std::function<void(int, int, QPainter &, const QRect &, int)> ownerDraw;
+    // A cell whose text is hidden because its editor covers it (-1: none).
+    int editCol = -1, editRow = -1;
+};
+
+void paintGrid(QPainter &p, const Workbook &wb, int sheet, const GridGeometry &g, LookCache &looks,
+               const QRect &dirty, const PaintOptions &opt);
+
+// The pen of a border style code; Qt::NoPen for "no line" and "empty".
+QPen borderPen(const BorderLine &line);
+
+// Header label of a column (row) by the header content code: 0 nothing,
+// 1 numbers, 2 letters.
+QString headerLabel(int index0, int content);
+
+} // namespace grid

@@ -1,0 +1,176 @@
+// Clipboard: tab-separated text out and in, our own format round trip with
+// formats, protection of locked cells on paste, and untrusted input.
+#include "widget_fixture.h"
+
+#include "grid/widget/grid_clipboard.h"
+
+#include <QClipboard>
+#include <QMimeData>
+
+using namespace grid;
+using namespace grid::test;
+
+namespace {
+void putText(const QString &t)
+{
+    QGuiApplication::clipboard()->setText(t);
+}
+} // namespace
+
+TEST_F(WidgetFixture, CopyGivesTabSeparatedTextAndOurFormat)
+{
+    wb().setValue(s(), 0, 0, CellValue::ofText("a"));
+    wb().setValue(s(), 1, 0, CellValue::ofNumber(2.5));
+    wb().setValue(s(), 0, 1, CellValue::ofText("tab\there"));
+    grid->setActiveCell(0, 0);
+    grid->setActiveCell(1, 1, true);
+    ASSERT_TRUE(grid->copySelection());
+    const QMimeData *m = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->text(), "a\t2,5\r\n\"tab\there\"\t\r\n");
+    EXPECT_TRUE(m->hasFormat(clip::kNativeMime));
+}
+
+TEST_F(WidgetFixture, RoundTripKeepsValuesFormatsFormulasAndMerges)
+{
+    wb().setValue(s(), 0, 0, CellValue::ofText("bold"));
+    wb().setCellSetting(s(), Rect::cell(0, 0), member::FontBold, Variant(true));
+    wb().setCellSetting(s(), Rect::columns(1, 1), member::BackColor, Variant(int64_t(0x00FF00)));
+    wb().setValue(s(), 1, 0, CellValue::ofNumber(7));
+    wb().setFormula(s(), Rect::cell(0, 1), "=1+1");
+    const std::string formula(wb().formula(s(), 0, 1));
+    ASSERT_TRUE(wb().addMerge(s(), Rect{0, 2, 1, 2}));
+    grid->setActiveCell(0, 0);
+    grid->setActiveCell(1, 2, true);
+    ASSERT_TRUE(grid->copySelection());
+
+    grid->setActiveCell(5, 10);
+    ASSERT_TRUE(grid->pasteAtSelection());
+    EXPECT_EQ(text(5, 10), "bold");
+    EXPECT_TRUE(wb().cellSetting(s(), 5, 10, member::FontBold).toBool());
+    EXPECT_EQ(wb().cellSetting(s(), 6, 10, member::BackColor).toInt(), 0x00FF00) << "the column's colour travels";
+    EXPECT_EQ(text(6, 10), "7");
+    EXPECT_EQ(std::string(wb().formula(s(), 5, 11)), formula);
+    ASSERT_TRUE(wb().mergeAt(s(), 5, 12).has_value());
+    EXPECT_EQ(*wb().mergeAt(s(), 5, 12), (Rect{5, 12, 6, 12}));
+    EXPECT_TRUE(wb().modified());
+    EXPECT_EQ(wb().check(), "");
+}
+
+TEST_F(WidgetFixture, PasteOfTextSplitsOnTabsAndLineBreaks)
+{
+    putText("1\t2\r\n3\t4\n5");
+    grid->setActiveCell(2, 2);
+    ASSERT_TRUE(grid->pasteAtSelection());
+    EXPECT_EQ(text(2, 2), "1");
+    EXPECT_EQ(text(3, 2), "2");
+    EXPECT_EQ(text(2, 3), "3");
+    EXPECT_EQ(text(3, 3), "4");
+    EXPECT_EQ(text(2, 4), "5");
+    EXPECT_EQ(text(3, 4), "");
+
+    // One value fills a selected block.
+    putText("x");
+    grid->setActiveCell(0, 0);
+    grid->setActiveCell(1, 1, true);
+    ASSERT_TRUE(grid->pasteAtSelection());
+    EXPECT_EQ(text(1, 1), "x");
+}
+
+TEST_F(WidgetFixture, PasteOverLockedAndUnlockedCellsFillsOnlyTheUnlocked)
+{
+    wb().setValue(s(), 1, 0, CellValue::ofText("keep"));
+    lockAllBut({{0, 0}, {1, 1}});
+    putText("a\tb\r\nc\td\r\n");
+    grid->setActiveCell(0, 0);
+    EXPECT_TRUE(grid->pasteAtSelection());
+    EXPECT_EQ(text(0, 0), "a");
+    EXPECT_EQ(text(1, 0), "keep");
+    EXPECT_EQ(text(0, 1), "");
+    EXPECT_EQ(text(1, 1), "d");
+
+    // Our own format too, and the lock state of the targets stays.
+    wb().setSetting(member::Protect, Variant(false));
+    wb().setValue(s(), 5, 5, CellValue::ofText("p"));
+    wb().setValue(s(), 6, 5, CellValue::ofText("q"));
+    grid->setActiveCell(5, 5);
+    grid->setActiveCell(6, 5, true);
+    ASSERT_TRUE(grid->copySelection());
+    wb().setSetting(member::Protect, Variant(true));
+    grid->setActiveCell(0, 0);
+    EXPECT_TRUE(grid->pasteAtSelection());
+    EXPECT_EQ(text(0, 0), "p");
+    EXPECT_EQ(text(1, 0), "keep");
+    EXPECT_FALSE(wb().cellSetting(s(), 0, 0, member::Locked).toBool());
+    EXPECT_TRUE(wb().cellSetting(s(), 1, 0, member::Locked).toBool());
+
+    // Cut of a block under protection clears only its unlocked cells.
+    grid->setActiveCell(0, 0);
+    grid->setActiveCell(1, 0, true);
+    EXPECT_TRUE(grid->cutSelection());
+    EXPECT_EQ(text(0, 0), "");
+    EXPECT_EQ(text(1, 0), "keep");
+}
+
+TEST_F(WidgetFixture, ClipboardMembersAndDisabledEditCommands)
+{
+    wb().setValue(s(), 0, 0, CellValue::ofText("m"));
+    grid->setActiveCell(0, 0);
+    grid->dispatch().invoke(member::Copy);
+    grid->setActiveCell(3, 3);
+    grid->dispatch().invoke(member::Paste);
+    EXPECT_EQ(text(3, 3), "m");
+    grid->dispatch().invoke(member::Cut);
+    EXPECT_EQ(text(3, 3), "");
+    wb().setSetting(member::EditCommandsOff, Variant(true));
+    EXPECT_FALSE(grid->copySelection());
+    EXPECT_FALSE(grid->pasteAtSelection());
+}
+
+TEST(ClipboardFormat, TabSeparatedTextParses)
+{
+    struct Case {
+        const char *name;
+        QString in;
+        std::vector<QStringList> out;
+    } cases[] = {
+        {"empty", "", {}},
+        {"one", "x", {{"x"}}},
+        {"trailing break", "a\tb\r\n", {{"a", "b"}}},
+        {"empty fields", "\t\n", {{"", ""}}},
+        {"bare CR rows", "a\rb", {{"a"}, {"b"}}},
+        {"quoted with tab, break and quote", "\"x\ty\nz\"\"q\"\tw", {{"x\ty\nz\"q", "w"}}},
+        {"quote inside a field is literal", "ab\"c\td", {{"ab\"c", "d"}}},
+        {"unclosed quote is literal", "\"abc", {{"\"abc"}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(clip::parseTsv(c.in), c.out) << c.name;
+}
+
+TEST(ClipboardFormat, MalformedNativeDataIsRefused)
+{
+    const char *bad[] = {
+        "",
+        "not json",
+        "[]",
+        R"({"format":"grid-cells","version":2,"cols":1,"rows":1,"cells":[]})",
+        R"({"format":"grid-cells","version":1,"cols":0,"rows":1,"cells":[]})",
+        R"({"format":"grid-cells","version":1,"cols":100000,"rows":100000,"cells":[]})",
+        R"({"format":"grid-cells","version":1,"cols":1,"rows":1,"cells":[{"c":1,"r":0,"k":0}]})",
+        R"({"format":"grid-cells","version":1,"cols":1,"rows":1,"cells":[{"c":0,"r":0,"k":9}]})",
+        R"({"format":"grid-cells","version":1,"cols":2,"rows":1,"cells":[],"merges":[[0,0,5,0]]})",
+    };
+    for (const char *b : bad) {
+        std::string err;
+        EXPECT_FALSE(clip::fromNative(QByteArray(b), &err).has_value()) << b;
+        EXPECT_FALSE(err.empty()) << b;
+    }
+    // Unknown setting ids are dropped, known ones kept.
+    std::string err;
+    auto ok = clip::fromNative(
+        R"({"format":"grid-cells","version":1,"cols":1,"rows":1,"cells":[{"c":0,"r":0,"k":2,"t":"x","s":[[207,{"b":true}],[99999,{"i":"1"}],[-501,{"i":"255"}]]}]})",
+        &err);
+    ASSERT_TRUE(ok.has_value()) << err;
+    ASSERT_EQ(ok->cells.size(), 1u);
+    EXPECT_EQ(ok->cells[0].style.size(), 2u);
+}

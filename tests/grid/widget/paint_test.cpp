@@ -1,0 +1,162 @@
+// Painting: what shows where, hidden sections skipped, merged areas as one
+// cell, borders, frozen panes, and a visible range that does not grow with
+// the sheet.
+#include "widget_fixture.h"
+
+#include "grid/widget/grid_painter.h"
+#include "grid/widget/grid_units.h"
+
+using namespace grid;
+using namespace grid::test;
+
+namespace {
+constexpr uint32_t kRed = 0x000000FF;     // 0x00BBGGRR
+constexpr uint32_t kBlue = 0x00FF0000;
+constexpr uint32_t kGreen = 0x0000FF00;
+} // namespace
+
+TEST_F(WidgetFixture, BackgroundBorderAndGridLinesLandOnTheirCells)
+{
+    wb().setCellSetting(s(), Rect::cell(1, 1), member::BackColor, Variant(int64_t(kRed)));
+    wb().setBorder(s(), Rect::cell(3, 3), border::Outline, BorderLine{1, kBlue});
+    QImage img = render();
+    const GridGeometry &g = grid->gridGeometry();
+    EXPECT_EQ(img.pixelColor(g.cellRect(1, 1).center()), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(g.cellRect(2, 2).center()), QColor(Qt::white));
+    QRect b = g.cellRect(3, 3);
+    // The bottom and right lines sit on the cell's last pixel, the top and
+    // left ones on the neighbours' (shared edges are drawn once).
+    EXPECT_EQ(img.pixelColor(b.center().x(), b.bottom()), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(b.right(), b.center().y()), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(b.center().x(), b.top() - 1), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(b.left() - 1, b.center().y()), QColor(0, 0, 255));
+    // Grid lines: on by default, gone with 57/58 off.
+    QRect c = g.cellRect(5, 5);
+    EXPECT_NE(img.pixelColor(c.center().x(), c.bottom()), QColor(Qt::white));
+    wb().setSheetSetting(s(), member::GridLines1, Variant(false));
+    wb().setSheetSetting(s(), member::GridLines2, Variant(false));
+    img = render();
+    EXPECT_EQ(img.pixelColor(c.center().x(), c.bottom()), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(c.right(), c.center().y()), QColor(Qt::white));
+}
+
+TEST_F(WidgetFixture, MergedAreaPaintsAsOneCellWithoutInnerLines)
+{
+    wb().setCellSetting(s(), Rect{1, 1, 3, 2}, member::BackColor, Variant(int64_t(kGreen)));
+    ASSERT_TRUE(wb().addMerge(s(), Rect{1, 1, 3, 2}));
+    QImage img = render();
+    const GridGeometry &g = grid->gridGeometry();
+    QRect first = g.cellRect(1, 1);
+    // The line between the first two columns and rows of the area is gone.
+    EXPECT_EQ(img.pixelColor(first.right(), first.center().y()), QColor(0, 255, 0));
+    EXPECT_EQ(img.pixelColor(first.center().x(), first.bottom()), QColor(0, 255, 0));
+    // The outer line stays.
+    QRect last = g.cellRect(3, 2);
+    EXPECT_NE(img.pixelColor(last.right(), last.center().y()), QColor(0, 255, 0));
+}
+
+TEST_F(WidgetFixture, HiddenSectionsAreSkippedAndTheAreaBeyondTheSheetIsGray)
+{
+    wb().setColumnsHidden(s(), 2, 3, true);
+    wb().setRowsHidden(s(), 1, 1, true);
+    const GridGeometry &g = grid->gridGeometry();
+    std::vector<int> cols, rows;
+    for (const Section &sc : g.cols())
+        cols.push_back(sc.index);
+    for (const Section &sr : g.rows())
+        rows.push_back(sr.index);
+    EXPECT_EQ(std::vector<int>(cols.begin(), cols.begin() + 3), (std::vector<int>{0, 1, 4}));
+    EXPECT_EQ(std::vector<int>(rows.begin(), rows.begin() + 3), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(g.colX(4), g.colX(1) + g.colWidthPx(1));
+
+    wb().setColCount(s(), 2);
+    wb().setRowCount(s(), 3);
+    wb().setSetting(member::GrayAreaColor, Variant(int64_t(kBlue)));
+    QImage img = render();
+    const GridGeometry &g2 = grid->gridGeometry();
+    EXPECT_EQ(g2.cols().size(), 2u);
+    EXPECT_EQ(img.pixelColor(g2.cellsRight() + 5, g2.cellsTop() + 5), QColor(0, 0, 255));
+    EXPECT_EQ(img.pixelColor(g2.cellsLeft() + 5, g2.cellsBottom() + 5), QColor(0, 0, 255));
+}
+
+TEST_F(WidgetFixture, FrozenPanesStayWhileTheRestScrolls)
+{
+    wb().setSheetSetting(s(), member::FrozenRows, Variant(2));
+    wb().setSheetSetting(s(), member::FrozenCols, Variant(1));
+    grid->setActiveCell(10, 200);
+    const GridGeometry &g = grid->gridGeometry();
+    ASSERT_GE(g.rows().size(), 3u);
+    EXPECT_EQ(g.rows()[0].index, 0);
+    EXPECT_EQ(g.rows()[1].index, 1);
+    EXPECT_GT(g.rows()[2].index, 100);   // scrolled part
+    EXPECT_EQ(g.cols()[0].index, 0);
+    EXPECT_GE(g.visibleRowIndex(200), 2);
+    EXPECT_GE(g.visibleColIndex(10), 1);
+}
+
+TEST_F(WidgetFixture, MillionRowSheetLaysOutOnlyTheVisibleRows)
+{
+    wb().setRowCount(s(), 1'000'000);
+    for (int r = 0; r < 1'000'000; r += 1000)
+        wb().setValue(s(), 0, r, CellValue::ofNumber(r));
+    grid->setActiveCell(0, 500'000);
+    const GridGeometry &g = grid->gridGeometry();
+    EXPECT_LT(g.rows().size(), 60u);
+    EXPECT_LE(g.rows().front().index, 500'000);
+    EXPECT_GE(g.rows().back().index, 500'000);
+    QImage img = render();   // must not walk the sheet
+    EXPECT_FALSE(img.isNull());
+}
+
+TEST_F(WidgetFixture, HeadersShowLettersAndNumbersAndCanBeHidden)
+{
+    const GridGeometry &g = grid->gridGeometry();
+    EXPECT_GT(g.headerHeight(), 0);
+    EXPECT_GT(g.headerWidth(), 0);
+    EXPECT_EQ(headerLabel(0, 2), "A");
+    EXPECT_EQ(headerLabel(27, 2), "AB");
+    EXPECT_EQ(headerLabel(9, 1), "10");
+    EXPECT_EQ(headerLabel(9, 0), "");
+    wb().setSheetSetting(s(), member::ColHeadersVisible, Variant(false));
+    wb().setSheetSetting(s(), member::RowHeadersVisible, Variant(false));
+    const GridGeometry &g2 = grid->gridGeometry();
+    EXPECT_EQ(g2.headerHeight(), 0);
+    EXPECT_EQ(g2.headerWidth(), 0);
+    EXPECT_EQ(g2.cellRect(0, 0).topLeft(), QPoint(0, 0));
+}
+
+TEST_F(WidgetFixture, LockedCellColourAndOddEvenRowColours)
+{
+    wb().setCellSetting(s(), Rect::cell(0, 0), member::Locked, Variant(true));
+    wb().setSheetSetting(s(), member::LockedColor, Variant(int64_t(kGreen)));
+    wb().setSheetSetting(s(), key::RowColorEvenBack, Variant(int64_t(kBlue)));
+    QImage img = render();
+    const GridGeometry &g = grid->gridGeometry();
+    EXPECT_EQ(img.pixelColor(g.cellRect(0, 0).center()), QColor(0, 255, 0));
+    EXPECT_EQ(img.pixelColor(g.cellRect(1, 1).center()), QColor(0, 0, 255));   // second row: even
+    EXPECT_EQ(img.pixelColor(g.cellRect(1, 2).center()), QColor(Qt::white));
+}
+
+TEST_F(WidgetFixture, RedrawOffFreezesThePicture)
+{
+    QImage before = render();
+    wb().setRedraw(false);
+    wb().setCellSetting(s(), Rect::cell(0, 0), member::BackColor, Variant(int64_t(kRed)));
+    QImage shown = grid->viewport()->grab().toImage();
+    const QPoint p = grid->gridGeometry().cellRect(0, 0).center();
+    EXPECT_NE(shown.pixelColor(p), QColor(255, 0, 0));
+    wb().setRedraw(true);
+    shown = grid->viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(p), QColor(255, 0, 0));
+}
+
+TEST_F(WidgetFixture, BorderPensFollowTheStyleCodes)
+{
+    EXPECT_EQ(borderPen({0, 0}).style(), Qt::NoPen);
+    EXPECT_EQ(borderPen({6, 0}).style(), Qt::NoPen);
+    EXPECT_EQ(borderPen({1, 0}).style(), Qt::SolidLine);
+    EXPECT_EQ(borderPen({2, 0}).style(), Qt::DashLine);
+    EXPECT_EQ(borderPen({3, 0}).style(), Qt::DotLine);
+    EXPECT_EQ(borderPen({12, 0}).style(), Qt::CustomDashLine);
+    EXPECT_EQ(borderPen({1, kRed}).color(), QColor(255, 0, 0));
+}

@@ -212,6 +212,16 @@ TEST_F(Batch, FormRewritesTheDefinition)
     EXPECT_EQ(run("check " + quote(out.string())).out, run("check " + form).out);
 }
 
+TEST_F(Batch, GeneratorRebuildsTheExampleWorkbook)
+{
+    const fs::path made = dir / "made.ss7";
+    ASSERT_EQ(std::system(("QT_QPA_PLATFORM=offscreen " + quote(MAKE_EXAMPLE) + " " + quote(made.string())).c_str()), 0);
+    const Outcome a = run("cells " + quote(std::string(EXAMPLES_DIR) + "/report.ss7"));
+    const Outcome b = run("cells " + quote(made.string()));
+    ASSERT_EQ(b.code, 0) << b.err;
+    EXPECT_EQ(a.out, b.out);
+}
+
 TEST_F(Batch, ErrorsGoToStderrWithExitCodeOne)
 {
     struct Case {

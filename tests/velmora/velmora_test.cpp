@@ -1,0 +1,270 @@
+// The data editor's window and preview, with the dialogs, the question and
+// the shell replaced by test seams.
+
+#include "formdata/ssXML.h"
+#include "objectmodel/ssApplication.h"
+#include "velmora/Main.h"
+#include "velmora/ssPreview.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kExampleForm = QStringLiteral(EXAMPLES_DIR "/report.txt");
+
+class TestWindow : public velmora::TfrmVelmora {
+public:
+    using TfrmVelmora::TfrmVelmora;
+    QStringList dialogTitles;
+    QString chosenFile;            // what the next file dialog answers ("" cancels)
+    bool answerYes = true;
+    int questions = 0;
+    QStringList opened;
+
+protected:
+    QString ExecuteFileDialog(QFileDialog &dialog) override
+    {
+        dialogTitles << dialog.windowTitle();
+        return chosenFile;
+    }
+    bool AskNewForm() override
+    {
+        ++questions;
+        return answerYes;
+    }
+    void OpenDocument(const QString &fileName) override { opened << fileName; }
+};
+
+class Velmora : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ss::setEdition(ss::Edition::DataEditor);
+        ss::ErrorBoxHandler() = [this](QWidget *, const QString &text) { errors << text; };
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        ss::ErrorBoxHandler() = nullptr;
+        ss::setEdition(ss::Edition::Designer);
+    }
+    // A copy of the example form in the scratch folder.
+    QString copyExample(const QString &baseName = "report")
+    {
+        for (const char *ext : {".txt", ".ss7"}) {
+            const QString to = dir.filePath(baseName + ext);
+            QFile::remove(to);
+            EXPECT_TRUE(QFile::copy(QStringLiteral(EXAMPLES_DIR "/report") + ext, to));
+        }
+        return dir.filePath(baseName + ".txt");
+    }
+    ss::TssFormField *field(TestWindow &w, const std::string &form, const std::string &name)
+    {
+        auto *f = static_cast<ss::TssForm *>(w.SpreadSheetForms()->Forms()->Find(form));
+        return f ? static_cast<ss::TssFormField *>(f->Fields()->Find(name)) : nullptr;
+    }
+
+    QTemporaryDir dir;
+    QStringList errors;
+};
+
+TEST(VelmoraNames, WorkbookBesideTheDefinition)
+{
+    using W = velmora::TfrmVelmora;
+    EXPECT_EQ(W::WorkbookFileName("/data/Form.txt"), "/data/Form.ss7");
+    EXPECT_EQ(W::WorkbookFileName("/data/Form"), "/data/Form.ss7");
+    EXPECT_EQ(W::WorkbookFileName("/data.v2/Form"), "/data.v2/Form.ss7");
+    EXPECT_EQ(W::WorkbookFileName("a.b.txt"), "a.b.ss7");
+}
+
+TEST_F(Velmora, LoadsTheExampleIntoDataEntry)
+{
+    TestWindow w(copyExample());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+    EXPECT_TRUE(w.SpreadSheetForms()->DataEntryMode());
+    EXPECT_EQ(w.windowTitle(), "Редактор данных");
+    EXPECT_EQ(w.size(), QSize(800, 700));
+    auto *org = field(w, "Титульный лист", "Организация");
+    ASSERT_NE(org, nullptr);
+    EXPECT_EQ(org->Value().toString(), "");   // fields are cleared on load
+}
+
+TEST_F(Velmora, LoadFormFailures)
+{
+    {
+        TestWindow w(dir.filePath("нет.txt"));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].endsWith('.'));
+        EXPECT_FALSE(w.SpreadSheetForms()->DataEntryMode());
+        EXPECT_EQ(w.SpreadSheetForms()->Forms()->Count(), 0);
+    }
+    errors.clear();
+    {
+        const QString form = copyExample("broken");
+        QFile f(form);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("object SpreadSheetForms: TSpreadSheetForms\n  Forms = <\n    item\n      Name = 'A'\n"
+                "      SheetIndex = 0\n    end>\n  Bogus = 1\nend\n");
+        f.close();
+        TestWindow w(form);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains("Bogus")) << errors[0].toStdString();
+        EXPECT_FALSE(w.SpreadSheetForms()->DataEntryMode());
+        EXPECT_EQ(w.SpreadSheetForms()->Forms()->Count(), 1);   // what was read before the error stays
+    }
+    errors.clear();
+    {
+        const QString form = copyExample("noworkbook");
+        QFile::remove(dir.filePath("noworkbook.ss7"));
+        TestWindow w(form);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0], "Ошибка чтения файла: " + dir.filePath("noworkbook.ss7") + ".");
+        EXPECT_FALSE(w.SpreadSheetForms()->DataEntryMode());
+    }
+}
+
+TEST_F(Velmora, SaveAsksForANameUntilAFileIsOpenedOrSaved)
+{
+    TestWindow w(copyExample());
+    field(w, "Титульный лист", "Организация")->SetValue(std::string("ООО Ромашка"));
+    w.chosenFile = dir.filePath("first.ssd");
+    w.SaveCmdExecute();
+    EXPECT_EQ(w.dialogTitles, QStringList{"Сохранить данные из формы"});
+    EXPECT_EQ(w.FileName(), w.chosenFile);
+    EXPECT_TRUE(QFile::exists(w.chosenFile));
+
+    w.dialogTitles.clear();
+    w.SaveCmdExecute();   // now without asking
+    EXPECT_TRUE(w.dialogTitles.isEmpty());
+
+    // a cancelled dialog keeps the file name
+    w.chosenFile.clear();
+    w.SaveAsCmdExecute();
+    EXPECT_EQ(w.FileName(), dir.filePath("first.ssd"));
+
+    // New empties the name: the next Save asks again
+    w.NewCmdExecute();
+    EXPECT_TRUE(w.FileName().isEmpty());
+    w.chosenFile = dir.filePath("second.ssd");
+    w.SaveCmdExecute();
+    EXPECT_EQ(w.dialogTitles.size(), 2);
+}
+
+TEST_F(Velmora, NewAsksAndClearsOnlyOnYes)
+{
+    TestWindow w(copyExample());
+    auto *org = field(w, "Титульный лист", "Организация");
+    org->SetValue(std::string("ООО Ромашка"));
+    w.answerYes = false;
+    w.NewCmdExecute();
+    EXPECT_EQ(org->Value().toString(), "ООО Ромашка");
+    w.answerYes = true;
+    w.NewCmdExecute();
+    EXPECT_EQ(w.questions, 2);
+    EXPECT_EQ(org->Value().toString(), "");
+    EXPECT_EQ(w.SpreadSheetForms()->GetActiveSheetIndex(), 0);
+}
+
+TEST_F(Velmora, OpenKeepsFieldsTheFileDoesNotMention)
+{
+    TestWindow w(copyExample());
+    auto *org = field(w, "Титульный лист", "Организация");
+    auto *period = field(w, "Титульный лист", "Отчетный период");
+    ASSERT_NE(period, nullptr);
+    period->SetValue(std::string("II квартал"));
+    const QString partial = dir.filePath("partial.ssd");
+    QFile f(partial);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?><Forms><Титульный_лист><Организация>ООО Лютик</Организация>"
+            "</Титульный_лист></Forms>");
+    f.close();
+    w.chosenFile = partial;
+    w.OpenCmdExecute();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+    EXPECT_EQ(w.dialogTitles, QStringList{"Загрузить данные в форму"});
+    EXPECT_EQ(org->Value().toString(), "ООО Лютик");
+    EXPECT_EQ(period->Value().toString(), "II квартал");
+    EXPECT_EQ(w.FileName(), partial);
+
+    // a broken file raises, and the name stays
+    QFile bad(dir.filePath("bad.ssd"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<Forms><oops></Forms>");
+    bad.close();
+    w.chosenFile = bad.fileName();
+    w.OpenCmd->trigger();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(w.FileName(), partial);
+}
+
+TEST_F(Velmora, ExcelExportGoesToAPrivateFolder)
+{
+    const QString file = velmora::TfrmVelmora::ExcelExportFileName();
+    EXPECT_TRUE(file.endsWith("/Temp.xls"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(file).path()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(velmora::TfrmVelmora::ExcelExportFileName(), file);   // the same file every time
+}
+
+TEST_F(Velmora, Preview)
+{
+    TestWindow w(copyExample());
+    velmora::TfrmPreview preview(&w);
+    preview.SpreadSheet = w.SpreadSheetForms();
+    preview.Execute(false);
+    ASSERT_GE(preview.PageCount(), 1);
+    EXPECT_EQ(preview.CurrentPage, 0);
+    EXPECT_EQ(preview.edCurrentPage->text(), "1");
+    preview.BPriorClick();   // nothing before the first page
+    EXPECT_EQ(preview.CurrentPage, 0);
+    preview.BLastClick();
+    EXPECT_EQ(preview.CurrentPage, preview.PageCount() - 1);
+    preview.BNextClick();
+    EXPECT_EQ(preview.CurrentPage, preview.PageCount() - 1);
+
+    // typed zoom with Enter
+    preview.cbViewPercent->setFocus();
+    preview.cbViewPercent->setEditText("130 %");
+    QTest::keyClick(preview.cbViewPercent->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(preview.PreviewControl->zoomMode(), 2);
+    EXPECT_EQ(preview.PreviewControl->zoomPercent(), 130);
+    EXPECT_TRUE(preview.isVisible());   // Enter did not close the window
+    preview.cbViewPercent->clearFocus();
+    preview.setFocus();
+    preview.ActionListUpdate();
+    if (!preview.cbViewPercent->hasFocus()) {
+        EXPECT_EQ(preview.cbViewPercent->currentText(), "130%");
+    }
+
+    // whole page empties the box; zoom in starts from the current value
+    preview.WholePageCmd->trigger();
+    preview.ActionListUpdate();
+    EXPECT_EQ(preview.cbViewPercent->currentText(), "");
+    const int current = int(preview.PreviewControl->getProperty(grid::TGridPreview::ZoomPercent).toInt());
+    preview.ZoomInCmd->trigger();
+    EXPECT_EQ(preview.PreviewControl->zoomPercent(), current + 10);
+    preview.ZoomOutCmd->trigger();
+    preview.ZoomOutCmd->trigger();
+    EXPECT_EQ(preview.PreviewControl->zoomPercent(), current - 10);
+
+    // a zoom text that is no number is refused with the conversion message
+    preview.cbViewPercent->setEditText("abc");
+    QTest::keyClick(preview.cbViewPercent->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "'abc' is not a valid integer value.");
+    EXPECT_EQ(preview.PreviewControl->zoomPercent(), current - 10);
+}
+
+} // namespace

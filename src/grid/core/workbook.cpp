@@ -682,10 +682,23 @@ void Workbook::setDisplayText(int s, const Rect &area, std::string_view text)
     writeValue(s, area, Variant(text), true);
 }
 
-bool Workbook::typeText(int s, int c, int r, std::string_view text, std::string *error)
+bool Workbook::editable(int s, int c, int r) const
 {
     if (!validSheet(s) || !validCell(c, r))
         return false;
+    int64_t mode = sheetSetting(s, member::OperationMode).toInt();
+    if (mode == 1 || mode == 3 || mode == 4 || mode == 5)
+        return false;
+    return !(setting(member::Protect).toBool() && cellSetting(s, c, r, member::Locked).toBool());
+}
+
+bool Workbook::typeText(int s, int c, int r, std::string_view text, std::string *error)
+{
+    if (!editable(s, c, r)) {
+        if (error)
+            *error = "Ячейка защищена от изменений";
+        return false;
+    }
     if (text.size() > 1 && text[0] == '=')
         return setFormula(s, Rect::cell(c, r), text, error);
     Sheet &sh = sheetRef(s);

@@ -89,6 +89,11 @@ public:
     void setStoredText(int s, const Rect &area, std::string_view text);
     void setDisplayText(int s, const Rect &area, std::string_view text);
     bool typeText(int s, int c, int r, std::string_view text, std::string *error = nullptr);
+    // Whether a user may change the cell: not when the workbook is protected
+    // (97) and the cell locked (64), nor on a sheet whose operation mode (76)
+    // is view-only or a selection list (1, 3, 4, 5). typeText obeys it; the
+    // dispatch interface does not (programs fill protected forms).
+    bool editable(int s, int c, int r) const;
     // Typed numbers (members 296..299): false where the cell's type cannot
     // take a number (or it lies outside the type's limits) / holds none.
     bool setNumber(int s, int c, int r, double v);

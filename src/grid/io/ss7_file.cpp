@@ -727,11 +727,22 @@ LoadResult loadSs7(std::span<const uint8_t> bytes, Workbook &target)
     if (crc(body.get(), produced) != bodyCrc)
         return failure("checksum mismatch", 12);
 
+    return loadSs7Body({body.get(), produced}, target);
+}
+
+std::vector<uint8_t> encodeSs7Body(const Workbook &wb)
+{
+    std::string body = encodeBody(wb);
+    return {body.begin(), body.end()};
+}
+
+LoadResult loadSs7Body(std::span<const uint8_t> body, Workbook &target)
+{
     Workbook fresh;
     Reader reader{fresh, {0}, {}, 0, 0};
     {
         Workbook::Batch batch(fresh);
-        ByteReader r(body.get(), body.get() + produced);
+        ByteReader r(body.data(), body.data() + body.size());
         if (!reader.readBody(r))
             return failure("damaged workbook: " + reader.error, reader.errorAt);
     }

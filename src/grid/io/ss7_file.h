@@ -47,6 +47,10 @@ std::vector<uint8_t> saveSs7(const Workbook &wb);
 // Reads file bytes into `target`, replacing its content only on success.
 LoadResult loadSs7(std::span<const uint8_t> bytes, Workbook &target);
 bool looksLikeSs7(std::span<const uint8_t> bytes);
+// The uncompressed record body alone, without header, compression and
+// checksum: lets tests and the fuzz target reach the record reader directly.
+std::vector<uint8_t> encodeSs7Body(const Workbook &wb);
+LoadResult loadSs7Body(std::span<const uint8_t> body, Workbook &target);
 
 // Saves atomically (temporary sibling, flush, rename); the old file stays
 // when anything fails.

@@ -68,10 +68,24 @@ TEST(Recalculation, WholeColumnOnAMillionRowSheetCostsItsUsedCells)
     EXPECT_EQ(book.engine.lastEvaluated(), 3u);
 }
 
+// Sanitizer builds run ten times slower; a fifth of the chain shows the same
+// (there is no recursion to overflow either way).
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLongChain = 200000;
+#elif __has_feature(address_sanitizer)
+constexpr int kLongChain = 200000;
+#else
+constexpr int kLongChain = 1000000;
+#endif
+#else
+constexpr int kLongChain = 1000000;
+#endif
+
 TEST(Recalculation, AChainOfAMillionCellsEvaluatesWithoutRecursion)
 {
     Book book;
-    const int n = 1000000;
+    const int n = kLongChain;
     book.ctx.setBounds(0, 256, n + 10);
     book.ctx.setValue(0, 0, 0, N(1));
     for (int r = 1; r < n; ++r)

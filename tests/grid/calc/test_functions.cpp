@@ -227,7 +227,12 @@ CASES(Text,
       Case{"ValuePercent", "=VALUE(\"12%\")", N(0.12)},
       Case{"ValueDate", "=VALUE(\"15.03.2024\")", N(45366)},
       Case{"ValueText", "=VALUE(\"abc\")", E(ErrorCode::Value)},
-      Case{"ConcatTooLong", "=REPT(\"a\",30000)&REPT(\"b\",30000)", E(ErrorCode::Value)});
+      Case{"ConcatTooLong", "=REPT(\"a\",30000)&REPT(\"b\",30000)", E(ErrorCode::Value)},
+      Case{"SearchGivesUpOnPathologicalPatterns", "=SEARCH(REPT(\"?\",16000)&\"x\",REPT(\"a\",32000))",
+           E(ErrorCode::Value)},
+      Case{"SearchLongButFine", "=SEARCH(\"b\",REPT(\"a\",32000)&\"b\")", N(32001)},
+      Case{"WildcardWholeMatch", "=COUNTIF(C1:C4,\"?a*a\")", N(1)},
+      Case{"WildcardAnchoredEnd", "=COUNTIF(C1:C4,\"*y\")", N(1)});
 
 CASES(TextPatterns,
       Case{"Thousands", "=TEXT(1234.567,\"#,##0.00\")", T("1,234.57")},

@@ -271,6 +271,25 @@ TEST_F(GridFixture, WritingIntoAFormulaCellKeepsTheFormulaTypingReplacesIt)
     expectSound();
 }
 
+TEST_F(GridFixture, ProtectionStopsTypingButNotPrograms)
+{
+    wholeSheet();
+    set(member::Locked, true);
+    cell(2, 2);
+    set(member::Locked, false);
+    set(member::Protect, true);
+    EXPECT_FALSE(wb.typeText(0, 0, 0, "x"));
+    EXPECT_TRUE(wb.typeText(0, 1, 1, "y"));
+    cell(1, 1);
+    set(member::Value, "filled by the program");
+    EXPECT_EQ(get(member::Value).toString(), "filled by the program");
+    set(member::Protect, false);
+    EXPECT_TRUE(wb.typeText(0, 0, 0, "x"));
+    set(member::AddressedSheet, 1);
+    set(member::OperationMode, 1);
+    EXPECT_FALSE(wb.editable(0, 1, 1));
+}
+
 TEST_F(GridFixture, ChangingTheCellTypeDropsThePicture)
 {
     cell(2, 2);

@@ -518,6 +518,16 @@ TEST(Ss7, WriteSeedCorpus)
     buildRichWorkbook(g);
     write("rich.ss7", saveSs7(g.workbook()));
     write("small.ss7", smallFile());
+    // Bodies for the record reader (the fuzz target's 0xB0 mode).
+    auto body = [](const Workbook &wb) {
+        std::vector<uint8_t> b = encodeSs7Body(wb);
+        b.insert(b.begin(), 0xB0);
+        return b;
+    };
+    write("rich.body", body(g.workbook()));
+    Workbook small;
+    ASSERT_TRUE(loadSs7(smallFile(), small).ok);
+    write("small.body", body(small));
     write("empty.ss7", saveSs7(Workbook()));
     std::string text = "a\tb\n1\t=A2+1\n";
     write("table.txt", {text.begin(), text.end()});

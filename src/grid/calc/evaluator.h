@@ -95,6 +95,10 @@ public:
 constexpr size_t kMaxTextLength = 32767;
 // Bound of nested evaluation (formula trees and named variables within one another).
 constexpr int kMaxEvalDepth = 600;
+// Character comparisons that text searches (FIND, SEARCH, SUBSTITUTE,
+// wildcard criteria and lookups) may spend on one formula; beyond it they
+// give #VALUE! instead of stalling the recalculation.
+constexpr uint64_t kWorkBudget = 100'000'000;
 
 class Evaluator {
 public:
@@ -112,6 +116,7 @@ public:
     Value deref(const Operand &o);
 
     EvalHost &host() { return host_; }
+    uint64_t &budget() { return budget_; }
     int sheet() const { return sheet_; }
     int32_t col() const { return col_; }
     int32_t row() const { return row_; }
@@ -121,6 +126,7 @@ private:
     int sheet_;
     int32_t col_, row_;
     int depth_ = 0;
+    uint64_t budget_ = kWorkBudget;
     const NameDef *nameStack_[32] = {};
     int nameDepth_ = 0;
 
@@ -171,6 +177,8 @@ public:
 
     Evaluator &evaluator() { return ev_; }
     EvalHost &host() { return ev_.host(); }
+    // Work allowance of text searches (see kWorkBudget); 0 when spent.
+    uint64_t &budget() { return ev_.budget(); }
     const Locale &locale() { return ev_.host().locale(); }
 
 private:

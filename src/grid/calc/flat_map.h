@@ -1,8 +1,8 @@
 #pragma once
-// Containers of the dependency graph: an open-addressing hash map keyed by
-// packed cell positions (linear probing, backward-shift deletion, no
-// tombstones) and a list of dependents with room for two entries inline,
-// since most cells are read by one or two formulas.
+// Containers of the dependency graph: a hash map keyed by packed cell
+// positions (chained, its nodes kept densely in one array) and a list of
+// dependents with room for two entries inline, since most cells are read by
+// one or two formulas.
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,129 +17,123 @@ namespace grid::calc {
 template <typename V>
 class CellMap {
 public:
-    static constexpr uint64_t kEmpty = UINT64_MAX;
-
     CellMap() = default;
     CellMap(const CellMap &) = delete;
     CellMap &operator=(const CellMap &) = delete;
 
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    size_t size() const { return nodes_.size(); }
+    bool empty() const { return nodes_.empty(); }
 
     V *find(uint64_t key)
     {
-        if (slots_.empty())
+        if (buckets_.empty())
             return nullptr;
-        for (size_t i = home(key);; i = (i + 1) & mask_) {
-            if (slots_[i].key == key)
-                return &slots_[i].value;
-            if (slots_[i].key == kEmpty)
-                return nullptr;
+        for (uint32_t i = buckets_[bucket(key)]; i != kNone; i = nodes_[i].next) {
+            if (nodes_[i].key == key)
+                return &nodes_[i].value;
         }
+        return nullptr;
     }
     const V *find(uint64_t key) const { return const_cast<CellMap *>(this)->find(key); }
     bool contains(uint64_t key) const { return find(key) != nullptr; }
 
     V &operator[](uint64_t key)
     {
-        if ((size_ + 1) * 2 > slots_.size())
-            grow(slots_.empty() ? 16 : slots_.size() * 2);
-        size_t i = home(key);
-        for (;; i = (i + 1) & mask_) {
-            if (slots_[i].key == key)
-                return slots_[i].value;
-            if (slots_[i].key == kEmpty)
-                break;
-        }
-        slots_[i].key = key;
-        slots_[i].value = V();
-        ++size_;
-        return slots_[i].value;
+        if (V *v = find(key))
+            return *v;
+        if (nodes_.size() >= buckets_.size())
+            rehash(buckets_.empty() ? 16 : buckets_.size() * 2);
+        const size_t b = bucket(key);
+        nodes_.push_back(Node{key, buckets_[b], V()});
+        buckets_[b] = uint32_t(nodes_.size() - 1);
+        return nodes_.back().value;
     }
 
     bool erase(uint64_t key)
     {
-        if (slots_.empty())
+        if (buckets_.empty())
             return false;
-        size_t i = home(key);
-        for (;; i = (i + 1) & mask_) {
-            if (slots_[i].key == key)
-                break;
-            if (slots_[i].key == kEmpty)
-                return false;
+        const uint32_t i = unlink(key);
+        if (i == kNone)
+            return false;
+        // Keep the nodes dense: the last one takes the freed place.
+        const uint32_t last = uint32_t(nodes_.size() - 1);
+        if (i != last) {
+            uint32_t *link = &buckets_[bucket(nodes_[last].key)];
+            while (*link != last)
+                link = &nodes_[*link].next;
+            *link = i;
+            nodes_[i] = std::move(nodes_[last]);
         }
-        // Shift back the entries that probed past the freed slot.
-        size_t j = i;
-        while (true) {
-            j = (j + 1) & mask_;
-            if (slots_[j].key == kEmpty)
-                break;
-            const size_t h = home(slots_[j].key);
-            const bool between = i <= j ? (h > i && h <= j) : (h > i || h <= j);
-            if (between)
-                continue;
-            slots_[i] = std::move(slots_[j]);
-            i = j;
-        }
-        slots_[i].key = kEmpty;
-        slots_[i].value = V();
-        --size_;
+        nodes_.pop_back();
         return true;
     }
 
     void clear()
     {
-        slots_.clear();
-        mask_ = 0;
-        size_ = 0;
+        nodes_.clear();
+        buckets_.clear();
     }
 
     void reserve(size_t n)
     {
+        nodes_.reserve(n);
         size_t cap = 16;
-        while (cap < n * 2)
+        while (cap < n)
             cap *= 2;
-        if (cap > slots_.size())
-            grow(cap);
+        if (cap > buckets_.size())
+            rehash(cap);
     }
 
+    // f(key, value&) for every entry; f must not add or remove entries.
     template <typename F>
     void forEach(F &&f)
     {
-        for (Slot &s : slots_) {
-            if (s.key != kEmpty)
-                f(s.key, s.value);
-        }
+        for (Node &n : nodes_)
+            f(n.key, n.value);
     }
 
 private:
-    struct Slot {
-        uint64_t key = kEmpty;
-        V value{};
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Node {
+        uint64_t key;
+        uint32_t next;
+        V value;
     };
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
-    size_t size_ = 0;
+    std::vector<uint32_t> buckets_;   // first node of each chain
+    std::vector<Node> nodes_;
 
-    size_t home(uint64_t k) const
+    // Consecutive rows of a column fall into consecutive buckets, so walking
+    // down a column walks through memory; columns and sheets start at
+    // scattered places. Chaining keeps overlapping runs cheap.
+    size_t bucket(uint64_t k) const
     {
-        k ^= k >> 33;
-        k *= 0xff51afd7ed558ccdULL;
-        k ^= k >> 33;
-        k *= 0xc4ceb9fe1a85ec53ULL;
-        k ^= k >> 33;
-        return size_t(k) & mask_;
+        const uint64_t row = uint32_t(k);
+        const uint64_t rest = k >> 32;
+        return size_t(row + ((rest * 0x9E3779B97F4A7C15ULL) >> 24)) & (buckets_.size() - 1);
     }
 
-    void grow(size_t cap)
+    uint32_t unlink(uint64_t key)
     {
-        std::vector<Slot> old = std::move(slots_);
-        slots_ = std::vector<Slot>(cap);
-        mask_ = cap - 1;
-        size_ = 0;
-        for (Slot &s : old) {
-            if (s.key != kEmpty)
-                (*this)[s.key] = std::move(s.value);
+        uint32_t *link = &buckets_[bucket(key)];
+        while (*link != kNone) {
+            const uint32_t i = *link;
+            if (nodes_[i].key == key) {
+                *link = nodes_[i].next;
+                return i;
+            }
+            link = &nodes_[i].next;
+        }
+        return kNone;
+    }
+
+    void rehash(size_t cap)
+    {
+        buckets_.assign(cap, kNone);
+        for (uint32_t i = 0; i < nodes_.size(); ++i) {
+            const size_t b = bucket(nodes_[i].key);
+            nodes_[i].next = buckets_[b];
+            buckets_[b] = i;
         }
     }
 };

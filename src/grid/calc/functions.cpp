@@ -181,6 +181,7 @@ struct Criterion {
     Op cmp = Op::Eq;
     Value target;
     bool wildcard = false;
+    uint64_t *budget = nullptr;
 
     bool matches(const Value &v) const
     {
@@ -200,7 +201,7 @@ struct Criterion {
             if (!v.isText())
                 return cmp == Op::Ne;
             if (cmp == Op::Eq || cmp == Op::Ne) {
-                const bool eq = wildcard ? text::wildcardMatch(target.asText(), v.asText())
+                const bool eq = wildcard ? text::wildcardMatch(target.asText(), v.asText(), *budget)
                                          : text::equalNoCase(target.asText(), v.asText());
                 return eq == positive;
             }
@@ -231,9 +232,10 @@ struct Criterion {
     }
 };
 
-Criterion makeCriterion(const Value &v)
+Criterion makeCriterion(const Value &v, uint64_t &budget)
 {
     Criterion k;
+    k.budget = &budget;
     switch (v.type()) {
     case Value::Type::Empty:
         k.target = Value::number(0);      // an empty criterion cell means 0
@@ -334,7 +336,7 @@ bool conditionalArgs(Call &c, Area &range, Area &values, Criterion &k, Value &er
         error = crit;
         return false;
     }
-    k = makeCriterion(crit);
+    k = makeCriterion(crit, c.budget());
     range = r.area;
     values = range;
     if (c.count() > 2 && !c.isMissing(2)) {
@@ -359,6 +361,8 @@ Operand fnSumIf(Call &c)
     int64_t n = 0;
     if (!conditionalSum(c, range, values, k, sum, n, e))
         return e;
+    if (c.budget() == 0)
+        return err(ErrorCode::Value);
     return num(sum);
 }
 
@@ -373,6 +377,8 @@ Operand fnAverageIf(Call &c)
     int64_t n = 0;
     if (!conditionalSum(c, range, values, k, sum, n, e))
         return e;
+    if (c.budget() == 0)
+        return err(ErrorCode::Value);
     if (n == 0)
         return err(ErrorCode::Div0);
     return num(sum / double(n));
@@ -386,7 +392,7 @@ Operand fnCountIf(Call &c)
     const Value crit = c.value(1);
     if (crit.isError())
         return crit;
-    const Criterion k = makeCriterion(crit);
+    const Criterion k = makeCriterion(crit, c.budget());
     int64_t n = 0, visited = 0;
     c.host().forEachUsed(r.area, [&](int32_t, int32_t, const Value &v) {
         ++visited;
@@ -396,6 +402,8 @@ Operand fnCountIf(Call &c)
     });
     if (k.matches(Value()))
         n += r.area.size() - visited;
+    if (c.budget() == 0)
+        return err(ErrorCode::Value);
     return num(double(n));
 }
 
@@ -706,14 +714,14 @@ bool sameKind(const Value &a, const Value &b)
 // Offset of the looked-up value: mode 0 exact (texts without regard to
 // case, with wildcards), 1 the last value not above it in ascending data,
 // -1 the last value not below it in descending data. -1 when not found.
-int64_t lookup(const Value &x, const std::vector<LineCell> &cells, int mode)
+int64_t lookup(const Value &x, const std::vector<LineCell> &cells, int mode, uint64_t &budget)
 {
     if (mode == 0) {
         const bool wild = x.isText() && text::hasWildcards(x.asText());
         for (const LineCell &cell : cells) {
             if (!sameKind(x, cell.value))
                 continue;
-            if (wild ? text::wildcardMatch(x.asText(), cell.value.asText()) : compareValues(x, cell.value) == 0)
+            if (wild ? text::wildcardMatch(x.asText(), cell.value.asText(), budget) : compareValues(x, cell.value) == 0)
                 return cell.offset;
         }
         return -1;
@@ -757,7 +765,9 @@ Value tableLookup(Call &c, bool vertical)
         key.c2 = t.c1;
     else
         key.r2 = t.r1;
-    const int64_t pos = lookup(x, lineCells(c, key, vertical), *approx ? 1 : 0);
+    const int64_t pos = lookup(x, lineCells(c, key, vertical), *approx ? 1 : 0, c.budget());
+    if (c.budget() == 0)
+        return err(ErrorCode::Value);
     if (pos < 0)
         return err(ErrorCode::NA);
     if (vertical)
@@ -785,7 +795,9 @@ Operand fnMatch(Call &c)
         return err(ErrorCode::NA);
     if (x.isEmpty())
         return err(ErrorCode::NA);
-    const int64_t pos = lookup(x, lineCells(c, a, a.cols() == 1), mode);
+    const int64_t pos = lookup(x, lineCells(c, a, a.cols() == 1), mode, c.budget());
+    if (c.budget() == 0)
+        return err(ErrorCode::Value);
     if (pos < 0)
         return err(ErrorCode::NA);
     return num(double(pos + 1));
@@ -975,7 +987,9 @@ Operand fnSubstitute(Call &c)
     size_t pos = 0;
     double seen = 0;
     while (true) {
-        const size_t hit = s->find(*from, pos);
+        const size_t hit = text::findBytes(*s, *from, pos, c.budget());
+        if (c.budget() == 0)
+            return err(ErrorCode::Value);
         if (hit == std::string::npos)
             break;
         ++seen;
@@ -1035,11 +1049,13 @@ Value findText(Call &c, bool search)
         return num(double(from + 1));
     size_t pos;
     if (search) {
-        pos = text::wildcardFind(*what, *within, from);
+        pos = text::wildcardFind(*what, *within, from, c.budget());
     } else {
-        const size_t byte = within->find(*what, text::offsetOf(*within, from));
+        const size_t byte = text::findBytes(*within, *what, text::offsetOf(*within, from), c.budget());
         pos = byte == std::string::npos ? byte : text::length(std::string_view(*within).substr(0, byte));
     }
+    if (c.budget() == 0)
+        return err(ErrorCode::Value);
     if (pos == std::string::npos)
         return err(ErrorCode::Value);
     return num(double(pos + 1));

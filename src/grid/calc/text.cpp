@@ -172,90 +172,129 @@ std::vector<char32_t> chars(std::string_view s)
     return out;
 }
 
-// Greedy match with one backtrack point per star: O(n * m) at worst, never
-// exponential. With `prefixOnly` the pattern must match a prefix of s.
-bool match(const std::vector<PatChar> &p, const std::vector<char32_t> &s, size_t start, bool prefixOnly)
-{
-    size_t pi = 0, si = start;
-    size_t starP = SIZE_MAX, starS = 0;
-    while (true) {
-        if (pi == p.size() && (prefixOnly || si == s.size()))
-            return true;
-        if (pi < p.size() && p[pi].kind == PatChar::Any) {
-            starP = pi++;
-            starS = si;
-            continue;
-        }
-        if (si < s.size() && pi < p.size()
-            && (p[pi].kind == PatChar::One || p[pi].c == s[si])) {
-            ++pi;
-            ++si;
-            continue;
-        }
-        if (starP != SIZE_MAX && starS < s.size()) {
-            pi = starP + 1;
-            si = ++starS;
-            continue;
-        }
-        return false;
-    }
-}
-} // namespace
+using Segment = std::pair<size_t, size_t>;   // [begin, end) in the compiled pattern
 
-bool wildcardMatch(std::string_view pattern, std::string_view s)
+// The pattern's segments between stars.
+std::vector<Segment> segmentsOf(const std::vector<PatChar> &p)
 {
-    return match(compile(pattern), chars(s), 0, false);
-}
-
-size_t wildcardFind(std::string_view pattern, std::string_view s, size_t from)
-{
-    // The pattern splits at its stars into segments. The first segment must
-    // match where the found part begins, each later one anywhere after the
-    // previous; taking every segment at its leftmost place gives the leftmost
-    // start, so one pass over the text suffices.
-    const auto p = compile(pattern);
-    const auto cs = chars(s);
-    if (from > cs.size())
-        return std::string_view::npos;
-    std::vector<std::pair<size_t, size_t>> segments;   // [begin, end) in p
+    std::vector<Segment> out;
     size_t b = 0;
-    bool leadingStar = !p.empty() && p[0].kind == PatChar::Any;
     for (size_t k = 0; k <= p.size(); ++k) {
         if (k == p.size() || p[k].kind == PatChar::Any) {
             if (k > b)
-                segments.emplace_back(b, k);
+                out.emplace_back(b, k);
             b = k + 1;
         }
     }
-    auto matchesAt = [&](const std::pair<size_t, size_t> &seg, size_t at) {
-        if (at + (seg.second - seg.first) > cs.size())
+    return out;
+}
+
+bool matchesAt(const std::vector<PatChar> &p, const Segment &seg, const std::vector<char32_t> &s, size_t at,
+               uint64_t &budget)
+{
+    if (at + (seg.second - seg.first) > s.size())
+        return false;
+    for (size_t k = seg.first; k < seg.second; ++k) {
+        if (budget == 0)
             return false;
-        for (size_t k = seg.first; k < seg.second; ++k) {
-            if (p[k].kind != PatChar::One && p[k].c != cs[at + k - seg.first])
-                return false;
-        }
-        return true;
-    };
-    auto findFrom = [&](const std::pair<size_t, size_t> &seg, size_t at) -> size_t {
-        for (size_t pos = at; pos + (seg.second - seg.first) <= cs.size(); ++pos) {
-            if (matchesAt(seg, pos))
-                return pos;
-        }
-        return std::string_view::npos;
-    };
-    if (segments.empty())
-        return from;
-    size_t start = leadingStar ? from : findFrom(segments[0], from);
-    if (start == std::string_view::npos)
-        return start;
-    size_t pos = start;
-    for (size_t k = 0; k < segments.size(); ++k) {
-        const size_t at = (k == 0 && !leadingStar) ? start : findFrom(segments[k], pos);
-        if (at == std::string_view::npos)
-            return at;
-        pos = at + (segments[k].second - segments[k].first);
+        --budget;
+        if (p[k].kind != PatChar::One && p[k].c != s[at + k - seg.first])
+            return false;
     }
-    return start;
+    return true;
+}
+
+// Leftmost place at or after `from` where the segment matches.
+size_t findSegment(const std::vector<PatChar> &p, const Segment &seg, const std::vector<char32_t> &s,
+                   size_t from, uint64_t &budget)
+{
+    for (size_t pos = from; pos + (seg.second - seg.first) <= s.size(); ++pos) {
+        if (matchesAt(p, seg, s, pos, budget))
+            return pos;
+        if (budget == 0)
+            break;
+    }
+    return std::string_view::npos;
+}
+
+// Matches the segments in order, each at its leftmost place after the
+// previous one. Taking each at its leftmost place never loses a match, so
+// no backtracking is needed. `anchoredStart`: the first segment must sit
+// at `start`; `anchoredEnd`: the last one must end at the end of s.
+// Returns the start of the first segment, npos when there is no match.
+size_t matchSegments(const std::vector<PatChar> &p, const std::vector<char32_t> &s, size_t start,
+                     bool anchoredStart, bool anchoredEnd, uint64_t &budget)
+{
+    const std::vector<Segment> segs = segmentsOf(p);
+    const bool leadingStar = !p.empty() && p.front().kind == PatChar::Any;
+    const bool trailingStar = !p.empty() && p.back().kind == PatChar::Any;
+    if (segs.empty())
+        return (anchoredEnd && !trailingStar && start != s.size()) ? std::string_view::npos : start;
+    size_t first = std::string_view::npos;
+    size_t pos = start;
+    for (size_t k = 0; k < segs.size(); ++k) {
+        const size_t len = segs[k].second - segs[k].first;
+        size_t at;
+        const bool last = k + 1 == segs.size();
+        if (last && anchoredEnd && !trailingStar) {
+            // The last segment must end the text: its place is fixed.
+            if (s.size() < len || s.size() - len < pos)
+                return std::string_view::npos;
+            at = s.size() - len;
+            if (k == 0 && anchoredStart && !leadingStar && at != start)
+                return std::string_view::npos;
+            if (!matchesAt(p, segs[k], s, at, budget))
+                return std::string_view::npos;
+        } else if (k == 0 && anchoredStart && !leadingStar) {
+            if (!matchesAt(p, segs[k], s, pos, budget))
+                return std::string_view::npos;
+            at = pos;
+        } else {
+            at = findSegment(p, segs[k], s, pos, budget);
+            if (at == std::string_view::npos)
+                return at;
+        }
+        if (k == 0)
+            first = leadingStar ? start : at;
+        pos = at + len;
+    }
+    return first;
+}
+} // namespace
+
+bool wildcardMatch(std::string_view pattern, std::string_view s, uint64_t &budget)
+{
+    return matchSegments(compile(pattern), chars(s), 0, true, true, budget) != std::string_view::npos;
+}
+
+size_t wildcardFind(std::string_view pattern, std::string_view s, size_t from, uint64_t &budget)
+{
+    const auto cs = chars(s);
+    if (from > cs.size())
+        return std::string_view::npos;
+    return matchSegments(compile(pattern), cs, from, false, false, budget);
+}
+
+size_t findBytes(std::string_view hay, std::string_view needle, size_t from, uint64_t &budget)
+{
+    if (from > hay.size())
+        return std::string_view::npos;
+    if (needle.empty())
+        return from;
+    for (size_t pos = from; pos + needle.size() <= hay.size(); ++pos) {
+        size_t k = 0;
+        while (k < needle.size() && budget > 0) {
+            --budget;
+            if (hay[pos + k] != needle[k])
+                break;
+            ++k;
+        }
+        if (k == needle.size())
+            return pos;
+        if (budget == 0)
+            break;
+    }
+    return std::string_view::npos;
 }
 
 } // namespace grid::calc::text

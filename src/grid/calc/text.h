@@ -5,6 +5,7 @@
 // Malformed UTF-8 never fails: each stray byte counts as one character.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,11 +32,19 @@ inline bool equalNoCase(std::string_view a, std::string_view b) { return compare
 
 // True when the pattern holds * or ? (or ~, their escape).
 bool hasWildcards(std::string_view pattern);
+
+// The searching functions below take a work allowance: each character
+// comparison uses one unit. When it runs out they stop and report no match
+// with `budget` at 0, so a crafted pattern cannot stall a recalculation.
+
 // Whole-text match of a pattern with * (any run), ? (one character) and ~
 // (escapes the next character); letters compared without regard to case.
-bool wildcardMatch(std::string_view pattern, std::string_view s);
-// Character index of the first place at or after `from` where the pattern
-// matches a part of s (SEARCH); npos when nowhere.
-size_t wildcardFind(std::string_view pattern, std::string_view s, size_t from);
+bool wildcardMatch(std::string_view pattern, std::string_view s, uint64_t &budget);
+// Character index of the first place at or after character `from` where the
+// pattern matches a part of s (SEARCH); npos when nowhere.
+size_t wildcardFind(std::string_view pattern, std::string_view s, size_t from, uint64_t &budget);
+// Byte offset of the first occurrence of `needle` at or after byte `from`,
+// compared exactly (FIND, SUBSTITUTE); npos when none.
+size_t findBytes(std::string_view hay, std::string_view needle, size_t from, uint64_t &budget);
 
 } // namespace grid::calc::text

@@ -2,6 +2,11 @@
 # make test  installs, builds and runs every test: a normal build, a build under
 #            AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz targets
 JOBS     ?= $(shell nproc)
+# Builds in any clone share one compiler cache: paths inside the tree are
+# made relative and the working folder is left out of the cache key.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export CCACHE_MAXSIZE := 20G
 GEN      := -G Ninja
 FUZZ_SECONDS ?= 20
 

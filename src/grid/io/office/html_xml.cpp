@@ -155,22 +155,21 @@ std::string htmlDocument(const Workbook &wb)
             out += "<col style=\"width:" + std::to_string(long(std::lround(w * 7 + 5))) + "px\">";
         }
         out += "\n";
-        // Cells covered by a merged area (other than its first cell) are left out.
-        std::set<std::pair<int, int>> covered;
-        std::map<std::pair<int, int>, Rect> mergeAt;
-        for (const Rect &m : bs.merges) {
-            mergeAt[{m.row1, m.col1}] = m;
-            for (int r = m.row1; r <= m.row2 && r - m.row1 < 4096; ++r)
-                for (int c = m.col1; c <= m.col2 && c - m.col1 < 4096; ++c)
-                    if (r != m.row1 || c != m.col1)
-                        covered.insert({r, c});
-        }
+        // Rows written: those with cells and those of merged areas (up to
+        // kMergeRows of each area, which caps its rowspan).
+        constexpr int kMergeRows = 4096;
         std::set<int> rows;
         for (const BookCell &c : bs.cells)
             rows.insert(c.row);
-        for (const Rect &m : bs.merges)
-            for (int r = m.row1; r <= m.row2 && r - m.row1 < 4096; ++r)
+        std::vector<Rect> merges = bs.merges;
+        for (Rect &m : merges) {
+            m.row2 = std::min(m.row2, m.row1 + kMergeRows - 1);
+            for (int r = m.row1; r <= m.row2; ++r)
                 rows.insert(r);
+        }
+        std::sort(merges.begin(), merges.end(), [](const Rect &a, const Rect &b) { return a.row1 < b.row1; });
+        size_t nextMerge = 0;
+        std::vector<Rect> active;   // merged areas that cover the current row
         size_t ci = 0;
         for (int r : rows) {
             while (ci < bs.cells.size() && bs.cells[ci].row < r)
@@ -182,8 +181,21 @@ std::string htmlDocument(const Workbook &wb)
                 out += buf;
             }
             out += ">";
+            std::erase_if(active, [&](const Rect &m) { return m.row2 < r; });
+            while (nextMerge < merges.size() && merges[nextMerge].row1 <= r)
+                active.push_back(merges[nextMerge++]);
             for (int c = 0; c <= lastCol; ++c) {
-                if (covered.count({r, c}))
+                const Rect *starts = nullptr;
+                bool covered = false;
+                for (const Rect &m : active)
+                    if (c >= m.col1 && c <= m.col2) {
+                        if (m.row1 == r && m.col1 == c)
+                            starts = &m;
+                        else
+                            covered = true;
+                        break;
+                    }
+                if (covered)
                     continue;
                 const BookCell *cell = ci < bs.cells.size() && bs.cells[ci].row == r && bs.cells[ci].col == c
                                            ? &bs.cells[ci]
@@ -191,11 +203,11 @@ std::string htmlDocument(const Workbook &wb)
                 if (cell)
                     ++ci;
                 out += "<td";
-                if (auto m = mergeAt.find({r, c}); m != mergeAt.end()) {
-                    if (m->second.width() > 1)
-                        out += " colspan=\"" + std::to_string(m->second.width()) + "\"";
-                    if (m->second.height() > 1)
-                        out += " rowspan=\"" + std::to_string(m->second.height()) + "\"";
+                if (starts) {
+                    if (starts->width() > 1)
+                        out += " colspan=\"" + std::to_string(starts->width()) + "\"";
+                    if (starts->height() > 1)
+                        out += " rowspan=\"" + std::to_string(starts->height()) + "\"";
                 }
                 if (cell) {
                     const Look &l = book.looks[cell->look];

@@ -37,13 +37,48 @@ int BookSheet::lastCol() const
     return c;
 }
 
+namespace {
+
+size_t hashLook(const Look &l)
+{
+    size_t h = std::hash<std::string>()(l.font.name) ^ std::hash<std::string>()(l.currency);
+    auto mix = [&](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+    mix(uint64_t(l.font.size * 100));
+    mix(l.font.color);
+    mix(uint64_t(l.font.bold) | uint64_t(l.font.italic) << 1 | uint64_t(l.font.underline) << 2 |
+        uint64_t(l.font.strikeOut) << 3 | uint64_t(l.wrap) << 4 | uint64_t(l.thousands) << 5 |
+        uint64_t(l.century) << 6 | uint64_t(l.seconds) << 7);
+    mix(l.fill);
+    for (const BorderLine &b : l.border)
+        mix(uint64_t(uint32_t(b.style)) << 32 | b.color);
+    mix(uint64_t(l.hAlign + 1) | uint64_t(l.vAlign) << 8 | uint64_t(l.cellType) << 16 | uint64_t(l.decimals) << 32);
+    return h;
+}
+
+} // namespace
+
 uint32_t Book::addLook(const Look &l)
 {
-    for (size_t i = 0; i < looks.size(); ++i)
+    if (lookIndex_.empty())
+        for (size_t i = 0; i < looks.size(); ++i)
+            lookIndex_[hashLook(looks[i])].push_back(uint32_t(i));
+    std::vector<uint32_t> &bucket = lookIndex_[hashLook(l)];
+    for (uint32_t i : bucket)
         if (looks[i] == l)
-            return uint32_t(i);
+            return i;
     looks.push_back(l);
+    bucket.push_back(uint32_t(looks.size() - 1));
     return uint32_t(looks.size() - 1);
+}
+
+bool acceptMerge(const Rect &area, size_t &count, size_t &buckets)
+{
+    const size_t b = size_t(area.row2 - area.row1) / 64 + 2;
+    if (count >= kMaxMerges || buckets + b > kMaxMergedRowBuckets)
+        return false;
+    ++count;
+    buckets += b;
+    return true;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace grid {
@@ -69,7 +70,17 @@ struct Book {
     std::vector<Look> looks{Look{}};   // index 0: the default look
     int activeSheet = 0;
     uint32_t addLook(const Look &l);   // index of an equal look, added when new
+
+private:
+    std::unordered_map<size_t, std::vector<uint32_t>> lookIndex_;
 };
+
+// Merged areas a reader accepts per sheet: their count and the rows they
+// span together (the merge index registers an area once per 64 rows).
+inline constexpr size_t kMaxMerges = 65536;
+inline constexpr size_t kMaxMergedRowBuckets = size_t(1) << 22;
+// True when one more area still fits; counts it.
+bool acceptMerge(const Rect &area, size_t &count, size_t &buckets);
 
 // Reader limits shared by the importers.
 inline constexpr size_t kMaxFileBytes = size_t(512) << 20;

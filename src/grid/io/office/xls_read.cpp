@@ -459,6 +459,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
         int depth = 1;
         bool frozen = false;
         std::map<int, double> colWidths;
+        size_t mergeCount = 0, mergeBuckets = 0;
         std::vector<char> hiddenCol(kXlsMaxCols, 0);
         auto addCell = [&](int row, int col, uint16_t xf, BookCell c) -> bool {
             if (col >= kXlsMaxCols || row >= kXlsMaxRows)
@@ -644,7 +645,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                         const uint8_t *m = d + 2 + 8 * i;
                         Rect a{u16(m + 4), u16(m), u16(m + 6), u16(m + 2)};
                         if (a.col2 >= a.col1 && a.row2 >= a.row1 && a.col2 < kXlsMaxCols &&
-                            (a.col2 > a.col1 || a.row2 > a.row1) && bs.merges.size() < kMaxCells)
+                            (a.col2 > a.col1 || a.row2 > a.row1) && acceptMerge(a, mergeCount, mergeBuckets))
                             bs.merges.push_back(a);
                     }
                 }

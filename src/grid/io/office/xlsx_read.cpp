@@ -417,6 +417,7 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
                 bs.cells.push_back(std::move(bc));
             }
         }
+        size_t mergeCount = 0, mergeBuckets = 0;
         for (pugi::xml_node m : ws.child("mergeCells").children("mergeCell")) {
             std::string_view ref = m.attribute("ref").value();
             const size_t colon = ref.find(':');
@@ -425,7 +426,7 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
                 !xlsx::parseCellRef(ref.substr(colon + 1), a.col2, a.row2))
                 continue;
             if (a.col2 >= a.col1 && a.row2 >= a.row1 && a.col2 < kXlsxMaxCols && a.row2 < kXlsxMaxRows &&
-                (a.col2 > a.col1 || a.row2 > a.row1))
+                (a.col2 > a.col1 || a.row2 > a.row1) && acceptMerge(a, mergeCount, mergeBuckets))
                 bs.merges.push_back(a);
         }
         std::stable_sort(bs.cells.begin(), bs.cells.end(), [](const BookCell &a, const BookCell &b) {

@@ -716,6 +716,7 @@ void Engine::reset()
             all.emplace_back(makeKey(sheet, col, row), std::string(text));
     });
     formulas_.reserve(all.size());
+    formulaAt_.reserve(all.size());
     for (auto &[key, text] : all)
         setFormula(key, text);
     if (ctx_.autoRecalc())

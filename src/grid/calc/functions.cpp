@@ -425,10 +425,15 @@ Operand fnSumProduct(Call &c)
             return err(ErrorCode::Value);
     }
     auto numberOf = [](const Value &v) { return v.isNumber() ? v.asNumber() : 0.0; };
-    if (!args[0].isRef) {
+    if (rows == 1 && cols == 1) {
+        // Single values and one-cell references.
         double p = 1;
-        for (const Operand &o : args)
-            p *= numberOf(o.value);
+        for (const Operand &o : args) {
+            const Value v = c.evaluator().deref(o);
+            if (v.isError())
+                return v;
+            p *= numberOf(v);
+        }
         return num(p);
     }
     // An error anywhere in the arguments is the result.

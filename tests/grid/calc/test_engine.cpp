@@ -70,14 +70,15 @@ TEST(Recalculation, WholeColumnOnAMillionRowSheetCostsItsUsedCells)
 
 // Sanitizer builds run ten times slower; a fifth of the chain shows the same
 // (there is no recursion to overflow either way).
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kLongChain = 200000;
-#elif __has_feature(address_sanitizer)
-constexpr int kLongChain = 200000;
-#else
-constexpr int kLongChain = 1000000;
+#define CALC_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALC_TEST_SANITIZED 1
 #endif
+#endif
+#ifdef CALC_TEST_SANITIZED
+constexpr int kLongChain = 200000;
 #else
 constexpr int kLongChain = 1000000;
 #endif

@@ -159,7 +159,26 @@ void TfrmVelmora::LoadForm(const QString &fileName)
         FSpreadSheetForms->LoadWorkbookFile(WorkbookFileName(fileName));
         FSpreadSheetForms->Forms()->ClearData();
         FSpreadSheetForms->SetDataEntryMode(true);
+        GoToFirstField();
     });
+}
+
+void TfrmVelmora::GoToFirstField()
+{
+    const int sheet = FSpreadSheetForms->GetActiveSheetIndex();
+    ss::TssForm *form = FSpreadSheetForms->Forms()->FindFormBySheet(sheet);
+    if (!form)
+        return;
+    for (int i = 0; i < form->Fields()->Count(); ++i) {
+        auto *field = static_cast<ss::TssFormField *>(form->Fields()->Item(i));
+        if (field->ReadOnly() || !field->Visible())
+            continue;
+        ss::ICellPtr cell = field->Cell();
+        if (cell->GetLocked())
+            continue;
+        cell->Select();
+        return;
+    }
 }
 
 QString TfrmVelmora::ExecuteFileDialog(QFileDialog &dialog)
@@ -210,6 +229,7 @@ void TfrmVelmora::NewCmdExecute()
     FSpreadSheetForms->Forms()->ClearData();
     FSpreadSheetForms->SetActiveSheetIndex(0);
     FFileName.clear();
+    GoToFirstField();
 }
 
 void TfrmVelmora::OpenCmdExecute()

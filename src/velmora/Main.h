@@ -34,6 +34,9 @@ public:
     static QString ExcelExportFileName();
 
     void LoadForm(const QString &fileName);
+    // Puts the active cell on the first field of the displayed sheet that
+    // the user can fill in, so that typing starts there.
+    void GoToFirstField();
 
     QAction *NewCmd, *OpenCmd, *SaveCmd, *SaveAsCmd, *PrintCmd, *PreviewCmd, *CutCmd, *CopyCmd,
         *PasteCmd, *ExportToExcelCmd, *ExitCmd;

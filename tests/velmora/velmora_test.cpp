@@ -97,6 +97,10 @@ TEST_F(Velmora, LoadsTheExampleIntoDataEntry)
     auto *org = field(w, "Титульный лист", "Организация");
     ASSERT_NE(org, nullptr);
     EXPECT_EQ(org->Value().toString(), "");   // fields are cleared on load
+    // typing starts in the first field
+    auto active = ss::GetActiveCell(*w.SpreadSheetForms());
+    EXPECT_EQ(active->GetCol(), org->Column());
+    EXPECT_EQ(active->GetRow(), org->Row());
 }
 
 TEST_F(Velmora, LoadFormFailures)

@@ -112,6 +112,8 @@ void RowEntry::erase(int col)
 
 size_t RowStore::pageFor(int row) const
 {
+    if (pageHolds(hint_, row))
+        return hint_;
     // The last page whose first row is <= row (or page 0).
     size_t lo = 0, hi = pages_.size();
     while (lo < hi) {
@@ -148,6 +150,7 @@ RowEntry &RowStore::get(int row)
         return pages_.back().back();
     }
     size_t p = pageFor(row);
+    hint_ = p;
     Page *page = &pages_[p];
     auto it = std::lower_bound(page->begin(), page->end(), row, [](const RowEntry &e, int r) { return e.row < r; });
     if (it != page->end() && it->row == row)
@@ -159,6 +162,7 @@ RowEntry &RowStore::get(int row)
         pages_.insert(pages_.begin() + ptrdiff_t(p) + 1, std::move(upper));
         if (row >= pages_[p + 1].front().row)
             ++p;
+        hint_ = p;
         page = &pages_[p];
         it = std::lower_bound(page->begin(), page->end(), row, [](const RowEntry &e, int r) { return e.row < r; });
     }

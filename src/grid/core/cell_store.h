@@ -138,7 +138,15 @@ private:
     using Page = std::vector<RowEntry>;
     // Index of the page that holds `row` or where it would go.
     size_t pageFor(int row) const;
+    bool pageHolds(size_t p, int row) const
+    {
+        return p < pages_.size() && pages_[p].front().row <= row &&
+               (p + 1 == pages_.size() || pages_[p + 1].front().row > row);
+    }
     std::vector<Page> pages_;
+    // The page of the last row created or found for writing: filling and
+    // editing go row after row, so the search usually starts right there.
+    size_t hint_ = 0;
 };
 
 template <class F>

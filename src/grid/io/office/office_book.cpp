@@ -71,6 +71,27 @@ uint32_t Book::addLook(const Look &l)
     return uint32_t(looks.size() - 1);
 }
 
+// Cells in row and column order; a later record for the same cell wins.
+void sortCells(std::vector<BookCell> &cells)
+{
+    auto before = [](const BookCell &a, const BookCell &b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+    bool strictlyAscending = true;
+    for (size_t i = 1; i < cells.size() && strictlyAscending; ++i)
+        strictlyAscending = before(cells[i - 1], cells[i]);
+    if (strictlyAscending)
+        return;
+    std::stable_sort(cells.begin(), cells.end(), before);
+    std::vector<BookCell> unique;
+    unique.reserve(cells.size());
+    for (BookCell &c : cells) {
+        if (!unique.empty() && unique.back().row == c.row && unique.back().col == c.col)
+            unique.back() = std::move(c);
+        else
+            unique.push_back(std::move(c));
+    }
+    cells = std::move(unique);
+}
+
 bool acceptMerge(const Rect &area, size_t &count, size_t &buckets)
 {
     const size_t b = size_t(area.row2 - area.row1) / 64 + 2;
@@ -184,18 +205,40 @@ Book bookFromWorkbook(const Workbook &wb)
 
         // Looks are resolved once per combination of the four style levels.
         std::map<std::tuple<StyleId, StyleId, StyleId>, uint32_t> memo;
-        const StyleId sheetStyle = sh.sheetStyle();
-        (void)sheetStyle;
+        // Consecutive cells mostly share their styles: the last key is kept,
+        // and the row's and columns' own styles are looked up once.
+        int memoRow = -1;
+        StyleId rowStyle = 0;
+        std::tuple<StyleId, StyleId, StyleId> lastKey;
+        uint32_t lastLook = UINT32_MAX;
+        std::vector<StyleId> colStyles;
+        auto columnStyle = [&](int c) {
+            if (c < 1024) {
+                if (colStyles.empty())
+                    for (int k = 0; k < 1024; ++k)
+                        colStyles.push_back(sh.columnStyle(k));
+                return colStyles[size_t(c)];
+            }
+            return sh.columnStyle(c);
+        };
         bs.cells.reserve(sh.cellCount());
         sh.forEachCell(Rect::wholeSheet(), [&](int c, int r, const Cell &cell) {
             BookCell bc;
             bc.col = c;
             bc.row = r;
-            auto key = std::make_tuple(cell.style(), sh.rowStyle(r), sh.columnStyle(c));
-            auto it = memo.find(key);
-            if (it == memo.end())
-                it = memo.emplace(key, book.addLook(lookAt(wb, s, c, r))).first;
-            bc.look = it->second;
+            if (r != memoRow) {
+                memoRow = r;
+                rowStyle = sh.rowStyle(r);
+            }
+            auto key = std::make_tuple(cell.style(), rowStyle, columnStyle(c));
+            if (key != lastKey || lastLook == UINT32_MAX) {
+                auto it = memo.find(key);
+                if (it == memo.end())
+                    it = memo.emplace(key, book.addLook(lookAt(wb, s, c, r))).first;
+                lastKey = key;
+                lastLook = it->second;
+            }
+            bc.look = lastLook;
             const Look &look = book.looks[bc.look];
             CellValue v = cell.value();
             bc.kind = v.kind;

@@ -75,6 +75,9 @@ private:
     std::unordered_map<size_t, std::vector<uint32_t>> lookIndex_;
 };
 
+// Puts cells in row and column order; of two for the same cell the later wins.
+void sortCells(std::vector<BookCell> &cells);
+
 // Merged areas a reader accepts per sheet: their count and the rows they
 // span together (the merge index registers an area once per 64 rows).
 inline constexpr size_t kMaxMerges = 65536;

@@ -266,7 +266,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
     uint32_t palette[56];
     std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), palette);
     std::vector<SheetRef> sheets;
-    std::vector<std::u16string> sst;
+    std::vector<std::string> sst;   // UTF-8
     std::vector<int> externSheets;
     bool date1904 = false;
     int activeSheet = 0;
@@ -364,7 +364,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                     error = "повреждённая таблица строк";
                     return false;
                 }
-                sst.push_back(std::move(s));
+                sst.push_back(toUtf8(s));
             }
             break;
         }
@@ -525,7 +525,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                     const uint32_t i = u32(d + 6);
                     c.kind = ValueKind::Text;
                     if (i < sst.size())
-                        c.text = toUtf8(sst[i]);
+                        c.text = sst[i];
                     if (!addCell(u16(d), u16(d + 2), u16(d + 4), std::move(c)))
                         return false;
                 }
@@ -667,19 +667,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
         for (int col = 0; col < kXlsMaxCols; ++col)
             if (hiddenCol[size_t(col)])
                 bs.hiddenCols.push_back(col);
-        std::stable_sort(bs.cells.begin(), bs.cells.end(), [](const BookCell &a, const BookCell &b) {
-            return a.row != b.row ? a.row < b.row : a.col < b.col;
-        });
-        // A later record for the same cell wins.
-        std::vector<BookCell> unique;
-        unique.reserve(bs.cells.size());
-        for (BookCell &c : bs.cells) {
-            if (!unique.empty() && unique.back().row == c.row && unique.back().col == c.col)
-                unique.back() = std::move(c);
-            else
-                unique.push_back(std::move(c));
-        }
-        bs.cells = std::move(unique);
+        sortCells(bs.cells);
         std::sort(bs.hiddenCols.begin(), bs.hiddenCols.end());
         bs.hiddenCols.erase(std::unique(bs.hiddenCols.begin(), bs.hiddenCols.end()), bs.hiddenCols.end());
         std::sort(bs.hiddenRows.begin(), bs.hiddenRows.end());

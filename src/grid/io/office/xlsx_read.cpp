@@ -429,18 +429,7 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
                 (a.col2 > a.col1 || a.row2 > a.row1) && acceptMerge(a, mergeCount, mergeBuckets))
                 bs.merges.push_back(a);
         }
-        std::stable_sort(bs.cells.begin(), bs.cells.end(), [](const BookCell &a, const BookCell &b) {
-            return a.row != b.row ? a.row < b.row : a.col < b.col;
-        });
-        std::vector<BookCell> unique;
-        unique.reserve(bs.cells.size());
-        for (BookCell &c : bs.cells) {
-            if (!unique.empty() && unique.back().row == c.row && unique.back().col == c.col)
-                unique.back() = std::move(c);
-            else
-                unique.push_back(std::move(c));
-        }
-        bs.cells = std::move(unique);
+        sortCells(bs.cells);
         std::sort(bs.hiddenCols.begin(), bs.hiddenCols.end());
         bs.hiddenCols.erase(std::unique(bs.hiddenCols.begin(), bs.hiddenCols.end()), bs.hiddenCols.end());
         std::sort(bs.hiddenRows.begin(), bs.hiddenRows.end());

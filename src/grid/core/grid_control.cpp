@@ -50,10 +50,14 @@ int argInt(std::span<const Variant> args, size_t i, MemberId id)
     return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// A 1-based cell coordinate of a method argument, 0-based; -1 stays -1.
+// A 1-based cell coordinate of a method argument, 0-based; -1 ("all") stays
+// -1. Zero and other negatives are no coordinates: refusing them keeps an
+// off-by-one caller from clearing a whole sheet.
 int coord(std::span<const Variant> args, size_t i, MemberId id)
 {
     int v = argInt(args, i, id);
+    if (v == 0 || v < -1)
+        fail(id, "argument " + std::to_string(i + 1) + " (" + std::to_string(v) + ") is not a column or row");
     return v == -1 ? -1 : v - 1;
 }
 

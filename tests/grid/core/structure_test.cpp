@@ -194,6 +194,14 @@ TEST_F(StructureTest, ClearingContentsKeepsFormulasAndFormats)
     EXPECT_EQ(get(member::BackColor).toInt(), 0x00FF00);
 }
 
+TEST_F(StructureTest, ClearingRefusesCoordinatesThatAreNoCells)
+{
+    fill();
+    set(member::AddressedSheet, 1);
+    EXPECT_THROW(call(member::ClearBlock, {0, 0, 0, 0, false}), DispatchError);
+    EXPECT_EQ(text(2, 2), "B2");
+}
+
 TEST_F(StructureTest, ClearingWholeColumnsWithFormatsDropsTheColumnFormat)
 {
     fill();
@@ -228,7 +236,8 @@ TEST_F(StructureTest, MovingABlockTakesContentFormatsAndMerges)
     EXPECT_TRUE(call(member::MoveBlock, {7, 6, 9, 10, 8, 7}).toBool());
     expectSound();
     EXPECT_EQ(text(8, 7), "B2");
-    EXPECT_FALSE(call(member::MoveBlock, {1, 1, 2, 2, 0, 1}).toBool());
+    EXPECT_THROW(call(member::MoveBlock, {1, 1, 2, 2, 0, 1}), DispatchError);
+    EXPECT_FALSE(call(member::MoveBlock, {1, 1, 2, 2, -1, 1}).toBool());
 }
 
 TEST_F(StructureTest, CalculatorHearsOfContentSheetsAndNames)

@@ -5,6 +5,8 @@
 #include "grid/calc/engine.h"
 #include "grid/calc/memory_context.h"
 #include "grid/calc/parser.h"
+#include "grid/calc/workbook_calculator.h"
+#include "grid/core/workbook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +143,31 @@ void BM_ParseMillion(benchmark::State &state)
     state.counters["formulas"] = double(texts.size());
 }
 BENCHMARK(BM_ParseMillion)->Unit(benchmark::kMillisecond);
+
+// The same chain in a grid::Workbook with the engine installed: what the grid
+// costs on top of the engine (reading cells, writing results).
+void BM_WorkbookChainOneInputChange(benchmark::State &state)
+{
+    grid::Workbook wb;
+    grid::calc::WorkbookCalculator calc(wb, options());
+    wb.setRowCount(0, kRows + 10);
+    {
+        grid::Workbook::Batch batch(wb);
+        for (int r = 0; r < kRows; ++r) {
+            const std::string n = std::to_string(r + 1);
+            wb.setCellRaw(0, 0, r, grid::CellValue::ofNumber(r + 1), 0);
+            wb.setFormula(0, grid::Rect::cell(1, r), "=A" + n + "*2");
+            wb.setFormula(0, grid::Rect::cell(2, r), r == 0 ? "=B1" : "=C" + std::to_string(r) + "+B" + n);
+        }
+    }
+    wb.setCalculator(&calc);
+    double v = 0;
+    for (auto _ : state)
+        wb.setValue(0, 0, 0, grid::CellValue::ofNumber(++v));
+    state.counters["evaluated"] = double(calc.engine().lastEvaluated());
+    wb.setCalculator(nullptr);
+}
+BENCHMARK(BM_WorkbookChainOneInputChange)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

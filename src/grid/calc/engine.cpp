@@ -715,6 +715,9 @@ void Engine::reset()
         if (keyable(sheet, col, row))
             all.emplace_back(makeKey(sheet, col, row), std::string(text));
     });
+    // Records in position order: neighbouring cells' records lie together,
+    // which is how recalculation walks them.
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     formulas_.reserve(all.size());
     formulaAt_.reserve(all.size());
     for (auto &[key, text] : all)

@@ -46,10 +46,14 @@ void fill(Workbook &wb, int rows, int cols, int filledFrom, int filledTo)
     wb.setBorder(s, Rect{0, filledFrom, cols - 1, filledTo - 1}, border::Outline, BorderLine{7, 0});
 }
 
-void paintFrames(benchmark::State &state, TGridControl &grid)
+// `cold`: every frame starts without cached looks and laid-out texts, as
+// the first paint of a sheet does; otherwise repaints of the same cells.
+void paintFrames(benchmark::State &state, TGridControl &grid, bool cold)
 {
     QImage img(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        if (cold)
+            grid.clearPaintCaches();
         QPainter p(&img);
         grid.renderViewport(p, img.rect());
         p.end();
@@ -63,9 +67,9 @@ void BM_PaintFormattedViewport(benchmark::State &state)
     grid.resize(1920 + 20, 1080 + 20);
     fill(grid.workbook(), 1000, 40, 0, 200);
     grid.viewport()->resize(1920, 1080);
-    paintFrames(state, grid);
+    paintFrames(state, grid, state.range(0) != 0);
 }
-BENCHMARK(BM_PaintFormattedViewport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFormattedViewport)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PaintMillionRowSheetMiddle(benchmark::State &state)
 {
@@ -83,9 +87,9 @@ void BM_PaintMillionRowSheetMiddle(benchmark::State &state)
     fill(wb, 1'000'000, 40, 499'900, 500'100);
     grid.viewport()->resize(1920, 1080);
     grid.setActiveCell(0, 500'000);
-    paintFrames(state, grid);
+    paintFrames(state, grid, state.range(0) != 0);
 }
-BENCHMARK(BM_PaintMillionRowSheetMiddle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMillionRowSheetMiddle)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

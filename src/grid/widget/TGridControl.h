@@ -98,6 +98,8 @@ public:
     // benchmark and screenshots).
     void renderViewport(QPainter &p, const QRect &dirty);
     const GridGeometry &gridGeometry();
+    // Drops the cached cell looks and laid-out texts (the benchmark's cold paint).
+    void clearPaintCaches() { looks_.clear(); }
     int activeSheetIndex() const { return workbook().activeSheet(); }
 
 signals:

@@ -15,6 +15,22 @@ QFont toQFont(const FontSpec &f)
     return q;
 }
 
+const QStaticText &LookCache::staticText(const CellLook &look, const QString &text)
+{
+    constexpr size_t kMaxTexts = 50000;
+    TextKey k{&look, text};
+    auto it = texts_.find(k);
+    if (it != texts_.end())
+        return it->second;
+    if (texts_.size() >= kMaxTexts)
+        texts_.clear();
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    st.prepare(QTransform(), look.font);
+    return texts_.emplace(std::move(k), std::move(st)).first->second;
+}
+
 const CellLook &LookCache::look(const Workbook &wb, int s, int c, int r)
 {
     const Sheet &sh = wb.sheet(s);
@@ -25,7 +41,7 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
 {
     // A cleared and refilled style table reuses ids with other meanings.
     if (wb.styles().size() < styleCount_)
-        map_.clear();
+        clear();
     styleCount_ = wb.styles().size();
     Key k{cell, row, col, sheet};
     auto it = map_.find(k);
@@ -54,6 +70,7 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     l.fontSpec.strikeOut = get(member::FontStrikeOut).toBool();
     l.fontSpec.color = uint32_t(get(member::ForeColor).toInt());
     l.font = toQFont(l.fontSpec);
+    l.fm.emplace(l.font);
     l.fore = units::toQColor(int64_t(get(member::ForeColor).toInt()), Qt::black);
     l.hAlign = int(get(member::HAlign).toInt());
     l.vAlign = int(get(member::VAlign).toInt());

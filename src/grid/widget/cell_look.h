@@ -7,6 +7,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QStaticText>
+
+#include <optional>
 
 #include <unordered_map>
 
@@ -17,6 +21,7 @@ struct CellLook {
     bool backSet = false;        // some level sets the background
     QColor fore;
     QFont font;
+    std::optional<QFontMetrics> fm;   // of `font` on the screen
     FontSpec fontSpec;
     int hAlign = 0;              // 0 left, 1 right, 2 centre
     int vAlign = 0;              // 0 top, 1 bottom, 2 centre
@@ -36,7 +41,14 @@ class LookCache {
 public:
     const CellLook &look(const Workbook &wb, StyleId cell, StyleId row, StyleId col, StyleId sheet);
     const CellLook &look(const Workbook &wb, int s, int c, int r);
-    void clear() { map_.clear(); }
+    void clear()
+    {
+        map_.clear();
+        texts_.clear();
+    }
+    // The text laid out once in the look's font; repaints of the same cells
+    // draw the prepared glyphs. Bounded: the cache is dropped when full.
+    const QStaticText &staticText(const CellLook &look, const QString &text);
     size_t size() const { return map_.size(); }
 
 private:
@@ -55,6 +67,15 @@ private:
         }
     };
     std::unordered_map<Key, CellLook, Hash> map_;
+    struct TextKey {
+        const CellLook *look;
+        QString text;
+        bool operator==(const TextKey &) const = default;
+    };
+    struct TextHash {
+        size_t operator()(const TextKey &k) const { return qHash(k.text) ^ (size_t(k.look) * 0x9E3779B97F4A7C15ull); }
+    };
+    std::unordered_map<TextKey, QStaticText, TextHash> texts_;
     size_t styleCount_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <QRegion>
 
 #include <climits>
+#include <cmath>
 
 #include <algorithm>
 
@@ -257,33 +258,76 @@ private:
     }
 
     // Text of a cell in `area`, clipped to `clip` (wider when it overflows).
-    void drawContent(int c, int r, const QRect &area, const CellLook &l, const QRect &clip)
+    void drawContent(int c, int r, const QRect &area, const CellLook &l, const QRect &clip,
+                     QString text = QString(), int width = -1)
     {
         if (l.cellType == celltype::OwnerDrawn && opt_.ownerDraw) {
             p_.save();
             p_.setClipRect(area.adjusted(0, 0, 1, 1).intersected(pane_.clip));
             opt_.ownerDraw(c, r, p_, area.adjusted(0, 0, 1, 1), l.ownerDrawKind);
             p_.restore();
+            penSet_ = false;
+            fontOf_ = nullptr;
         }
-        if (const CellExtras *ex = sh_.extras(c, r); ex && !ex->note.empty() && noteMarks_) {
-            QPolygon tri;
-            tri << QPoint(area.right() - 6, area.top()) << QPoint(area.right(), area.top())
-                << QPoint(area.right(), area.top() + 6);
-            p_.setPen(Qt::NoPen);
-            p_.setBrush(kNoteMark);
-            p_.drawPolygon(tri);
-            p_.setBrush(Qt::NoBrush);
-        }
+        if (noteMarks_)
+            if (const CellExtras *ex = sh_.extras(c, r); ex && !ex->note.empty()) {
+                QPolygon tri;
+                tri << QPoint(area.right() - 6, area.top()) << QPoint(area.right(), area.top())
+                    << QPoint(area.right(), area.top() + 6);
+                p_.setPen(Qt::NoPen);
+                p_.setBrush(kNoteMark);
+                p_.drawPolygon(tri);
+                p_.setBrush(Qt::NoBrush);
+                penSet_ = false;
+            }
         if (c == opt_.editCol && r == opt_.editRow)
             return;
-        std::string t = wb_.displayText(s_, c, r);
-        if (t.empty())
+        if (text.isNull()) {
+            std::string t = wb_.displayText(s_, c, r);
+            if (t.empty())
+                return;
+            text = QString::fromStdString(t);
+        }
+        if (text.isEmpty())
             return;
+        if (fontOf_ != &l) {
+            if (!fontOf_ || fontOf_->font != l.font)
+                p_.setFont(l.font);
+            fontOf_ = &l;
+        }
+        const QColor fore = foreOf(l, r);
+        if (!penSet_ || pen_ != fore) {
+            p_.setPen(fore);
+            pen_ = fore;
+            penSet_ = true;
+        }
+        if (l.orientation != 0 || l.wordWrap) {
+            p_.save();
+            p_.setClipRect(clip.intersected(pane_.clip));
+            drawText(p_, area, text, l, clip == area);
+            p_.restore();
+            return;
+        }
+        // One line: placed by hand, which is much cheaper than a laid-out
+        // rectangle, and clipped only when it does not fit.
+        const QFontMetrics &fm = *l.fm;
+        const QRect box = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
+        if (l.ellipsis && (width < 0 ? fm.horizontalAdvance(text) : width) > box.width() && clip == area)
+            text = fm.elidedText(text, Qt::ElideRight, std::max(0, box.width()));
+        const QStaticText &st = looks_.staticText(l, text);
+        width = int(std::ceil(st.size().width()));
+        const int x = l.hAlign == 1 ? box.right() + 1 - width
+                      : l.hAlign == 2 ? box.left() + (box.width() - width) / 2 : box.left();
+        const int y = l.vAlign == 1 ? box.bottom() + 1 - fm.height()
+                      : l.vAlign == 2 ? box.top() + (box.height() - fm.height()) / 2 : box.top();
+        const bool fits = width <= box.width() && fm.height() <= area.height() && x >= area.left();
+        if (fits && clip == area) {
+            p_.drawStaticText(x, y, st);
+            return;
+        }
         p_.save();
         p_.setClipRect(clip.intersected(pane_.clip));
-        p_.setFont(l.font);
-        p_.setPen(foreOf(l, r));
-        drawText(p_, area, QString::fromStdString(t), l, clip == area);
+        p_.drawStaticText(x, y, st);
         p_.restore();
     }
 
@@ -308,14 +352,22 @@ private:
                 const CellLook &l = *looks_v_[at(i, j)];
                 const Section &cs = col(pane_.c0 + j);
                 QRect area(cs.pos, rs.pos, cs.size - 1, rs.size - 1);
-                if (cell->kind() == ValueKind::Empty && !cell->hasExtras() && l.cellType != celltype::OwnerDrawn)
+                if (cell->kind() == ValueKind::Empty) {
+                    if (cell->hasExtras() || l.cellType == celltype::OwnerDrawn)
+                        drawContent(cs.index, rs.index, area, l, area, QString(""));
                     continue;
-                QRect clip = area;
-                if (overflow && !l.wordWrap && l.orientation == 0 && !isNumberLike(l.cellType) &&
-                    cell->kind() == ValueKind::Text) {
-                    clip = overflowClip(i, j, area, l, rs.index, cs.index);
                 }
-                drawContent(cs.index, rs.index, area, l, clip);
+                QRect clip = area;
+                QString text = QString::fromStdString(wb_.displayText(s_, cs.index, rs.index));
+                int width = -1;
+                if (overflow && !l.wordWrap && l.orientation == 0 && !isNumberLike(l.cellType) &&
+                    cell->kind() == ValueKind::Text &&
+                    ((j + 1 < nc() && emptyAt(i, j + 1)) || (j > 0 && emptyAt(i, j - 1)))) {
+                    width = l.fm->horizontalAdvance(text);
+                    if (width + 2 * kTextPadX > area.width())
+                        clip = overflowClip(i, j, area, l, rs.index, width);
+                }
+                drawContent(cs.index, rs.index, area, l, clip, text, width);
             }
         }
     }
@@ -323,13 +375,9 @@ private:
     // Widens the clip of a text that does not fit into the empty neighbours
     // on the side(s) its alignment lets it run to, and hides the grid lines
     // it runs across.
-    QRect overflowClip(int i, int j, const QRect &area, const CellLook &l, int r, int c)
+    QRect overflowClip(int i, int j, const QRect &area, const CellLook &l, int r, int textWidth)
     {
-        p_.setFont(l.font);
-        const int need = p_.fontMetrics().horizontalAdvance(QString::fromStdString(wb_.displayText(s_, c, r))) +
-                         2 * kTextPadX;
-        if (need <= area.width())
-            return area;
+        const int need = textWidth + 2 * kTextPadX;
         int left = area.left(), right = area.right();
         const bool toRight = l.hAlign == 0 || l.hAlign == 2;
         const bool toLeft = l.hAlign == 1 || l.hAlign == 2;
@@ -342,8 +390,8 @@ private:
             }
         if (toLeft)
             for (int k = j - 1; k >= 0 && area.left() - left < extra && emptyAt(i, k); --k) {
+                p_.fillRect(QRect(left - 1, area.top(), 1, area.height()), back);
                 left = col(pane_.c0 + k).pos;
-                p_.fillRect(QRect(area.left() - 1, area.top(), 1, area.height()), back);
             }
         return QRect(QPoint(left, area.top()), QPoint(right, area.bottom()));
     }
@@ -354,6 +402,7 @@ private:
             if (b.style == 0 || b.style == 6)
                 return;
             p_.setPen(borderPen(b));
+            penSet_ = false;
             p_.drawLine(a, z);
         };
         // `r` is the full cell: its last column and row of pixels carry its
@@ -400,6 +449,10 @@ private:
     QColor lockedColor_;
     QColor rowColors_[4];
     bool noteMarks_ = true;
+    // What the painter holds now, to skip redundant state changes.
+    const CellLook *fontOf_ = nullptr;
+    QColor pen_;
+    bool penSet_ = false;
 };
 
 // Rectangle of the part of block `b` that shows in a pane, or empty.

@@ -229,4 +229,16 @@ void WorkbookCalculator::reset()
         engine_->reset();
 }
 
+InstalledCalculator::InstalledCalculator(grid::Workbook &workbook, EngineOptions options)
+    : wb_(workbook), calc_(workbook, std::move(options))
+{
+    wb_.setCalculator(&calc_);
+}
+
+InstalledCalculator::~InstalledCalculator()
+{
+    if (wb_.calculator() == &calc_)
+        wb_.setCalculator(nullptr);
+}
+
 } // namespace grid::calc

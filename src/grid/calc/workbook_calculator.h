@@ -9,6 +9,9 @@
 //   grid::calc::WorkbookCalculator calc(wb);
 //   wb.setCalculator(&calc);
 //
+// or, for an owner that keeps both side by side (the on-screen grid, the
+// headless tools), InstalledCalculator below.
+//
 // Cell values as formulas see them: numbers and booleans as they are; texts
 // that the workbook reads as numbers for the cell's type (numbers typed into
 // cells, "mmddyyyy" in date cells, "hhnnss" in time cells, "1"/"0" in check
@@ -63,6 +66,23 @@ private:
     // While the engine writes rewritten texts into the workbook, the
     // workbook's notifications about them are its own echo.
     int writing_ = 0;
+};
+
+// A WorkbookCalculator installed on a workbook for its own lifetime. The
+// workbook must outlive it: declare it after the GridControl that owns the
+// workbook, so that it goes first.
+class InstalledCalculator {
+public:
+    explicit InstalledCalculator(grid::Workbook &workbook, EngineOptions options = {});
+    ~InstalledCalculator();
+    InstalledCalculator(const InstalledCalculator &) = delete;
+    InstalledCalculator &operator=(const InstalledCalculator &) = delete;
+
+    WorkbookCalculator &calculator() { return calc_; }
+
+private:
+    grid::Workbook &wb_;
+    WorkbookCalculator calc_;
 };
 
 } // namespace grid::calc

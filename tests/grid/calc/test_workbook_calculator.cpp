@@ -14,10 +14,8 @@ namespace {
 
 struct Grid : ::testing::Test {
     Workbook wb;
-    WorkbookCalculator calc{wb};
-
-    Grid() { wb.setCalculator(&calc); }
-    ~Grid() override { wb.setCalculator(nullptr); }
+    InstalledCalculator installed{wb};
+    WorkbookCalculator &calc = installed.calculator();
 
     void type(int c, int r, std::string_view text, int s = 0)
     {
@@ -167,6 +165,20 @@ TEST_F(Grid, BulkLoadIsCalculatedAtTheEnd)
         wb.setFormula(0, Rect::cell(0, 1), "=A1*7");
     }
     EXPECT_EQ(value(0, 1), CellValue::ofNumber(42));
+}
+
+TEST(InstalledCalculator, LeavesTheWorkbookWithoutACalculator)
+{
+    Workbook wb;
+    {
+        InstalledCalculator installed(wb);
+        EXPECT_EQ(wb.calculator(), &installed.calculator());
+        wb.typeText(0, 0, 0, "=1+1");
+        EXPECT_EQ(wb.value(0, 0, 0), CellValue::ofNumber(2));
+    }
+    EXPECT_EQ(wb.calculator(), nullptr);
+    wb.typeText(0, 0, 1, "=A1");    // kept as text, nothing evaluates
+    EXPECT_EQ(wb.formula(0, 0, 1), "=A1");
 }
 
 TEST_F(Grid, TextResultsAndErrorsReachTheCell)

@@ -50,7 +50,8 @@ void fill(Workbook &wb, int rows, int cols, int filledFrom, int filledTo)
 // the first paint of a sheet does; otherwise repaints of the same cells.
 void paintFrames(benchmark::State &state, TGridControl &grid, bool cold)
 {
-    QImage img(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    // The format of an opaque window's backing store.
+    QImage img(1920, 1080, QImage::Format_RGB32);
     for (auto _ : state) {
         if (cold)
             grid.clearPaintCaches();

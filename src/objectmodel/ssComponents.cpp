@@ -1,6 +1,7 @@
 #include "objectmodel/ssComponents.h"
 
 #include "grid/core/member_ids.h"
+#include "grid/io/office/office.h"
 #include "grid/io/ss7_members.h"
 #include "grid/print/print_members.h"
 
@@ -116,7 +117,9 @@ void TSpreadSheetData::SaveToDataHolder(TSpreadSheet *target)
 TSpreadSheet::TSpreadSheet(QWidget *parent) : grid::TGridControl(parent)
 {
     resize(400, 300);
+    FCalculator = std::make_unique<grid::calc::InstalledCalculator>(engine().workbook());
     grid::io::installWorkbookFileMembers(engine());
+    grid::office::installOfficeMembers(engine());
     grid::print::installPrintMembers(engine());
     FSheets = CreateSheets(*this);
 }
@@ -126,6 +129,7 @@ TSpreadSheet::~TSpreadSheet()
     if (FDataRemoval)
         disconnect(FDataRemoval);
     FSheets.reset();
+    FCalculator.reset();
 }
 
 void TSpreadSheet::SetData(TSpreadSheetData *value)

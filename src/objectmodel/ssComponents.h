@@ -3,6 +3,7 @@
 // of the object model), the content holder that keeps a workbook as the bytes
 // of a workbook file, and the free routines over any grid control.
 
+#include "grid/calc/workbook_calculator.h"
 #include "grid/widget/TGridControl.h"
 #include "objectmodel/ssGrid.h"
 #include "objectmodel/ssObjects.h"
@@ -104,6 +105,8 @@ private:
 
     QPointer<TSpreadSheetData> FData;
     QMetaObject::Connection FDataRemoval;
+    // The formula engine of the workbook; goes before the workbook does.
+    std::unique_ptr<grid::calc::InstalledCalculator> FCalculator;
     ISheetsPtr FSheets;
     bool FLoading = false;
 };

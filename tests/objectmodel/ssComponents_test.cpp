@@ -139,6 +139,20 @@ TEST_F(Component, FileRoutinesRaiseWithTheFileName)
     EXPECT_EQ(loaded.GetSheets()->GetSheet(0)->GetCell(2, 2)->GetAsString(), "сохранено");
 }
 
+TEST_F(Component, FormulasCalculate)
+{
+    auto s = sheets->GetSheet(0);
+    s->GetCell(0, 0)->SetValue(std::string("2"));
+    s->GetCell(0, 1)->SetValue(std::string("5"));
+    s->GetCell(0, 2)->SetFormula("SUM(A1:A2)*2");
+    EXPECT_EQ(s->GetCell(0, 2)->GetAsString(), "14");
+    s->GetCell(0, 0)->SetValue(std::string("10"));
+    EXPECT_EQ(s->GetCell(0, 2)->GetAsString(), "30");
+    s->InsertRows(0, 1);
+    EXPECT_EQ(s->GetCell(0, 3)->GetAsString(), "30");
+    EXPECT_EQ(s->GetCell(0, 3)->GetFormula(), "=SUM(A2:A3)*2");
+}
+
 TEST_F(Component, InsertAndDeleteCells)
 {
     auto s = sheets->GetSheet(0);

@@ -47,6 +47,9 @@ void typed(const ss::ISheetPtr &sheet, int col, int row, int cellType)
     sheet->GetCell(col, row)->GetFormat()->SetCellType(uint8_t(cellType));
 }
 
+// Light yellow behind the cells the user fills in.
+constexpr ss::TColor kFieldBack = 0x00CCFFFF;
+
 void build(ss::TSpreadSheet &grid)
 {
     ss::ISheetsPtr sheets = grid.GetSheets();
@@ -55,8 +58,8 @@ void build(ss::TSpreadSheet &grid)
     // Title sheet.
     ss::ISheetPtr title = sheets->GetSheet(0);
     title->SetName("Титул");
-    title->GetColumn(0)->SetWidth(2600);
-    title->GetColumn(1)->SetWidth(3600);
+    title->GetColumn(0)->SetWidth(24);   // characters of the default font
+    title->GetColumn(1)->SetWidth(36);
     label(title, 0, 0, "Отчет о численности и оплате труда работников", true);
     label(title, 0, 2, "Организация");
     typed(title, 1, 2, ss::CellType::Edit);
@@ -70,14 +73,17 @@ void build(ss::TSpreadSheet &grid)
     label(title, 0, 6, "Код формы по ОКУД");
     title->GetCell(1, 6)->SetAsString("0606010");
     label(title, 3, 0, "1.2");   // form version: an invisible field
-    for (int row = 2; row <= 6; ++row)
+    for (int row = 2; row <= 6; ++row) {
         title->GetCell(1, row)->GetFormat()->SetBorder(ss::BorderPos::Outline, 0, 1);
+        if (row != 6)
+            title->GetCell(1, row)->GetFormat()->SetBackColor(kFieldBack);
+    }
 
     // Figures sheet.
     ss::ISheetPtr figures = sheets->GetSheet(1);
     figures->SetName("Численность");
-    figures->GetColumn(0)->SetWidth(3600);
-    figures->GetColumn(1)->SetWidth(1800);
+    figures->GetColumn(0)->SetWidth(40);
+    figures->GetColumn(1)->SetWidth(18);
     label(figures, 0, 0, "Показатель", true);
     label(figures, 1, 0, "Значение", true);
     label(figures, 0, 1, "Среднесписочная численность, чел.");
@@ -94,13 +100,16 @@ void build(ss::TSpreadSheet &grid)
     figures->GetCell(1, 5)->SetFormula("IF(B2>0,B5/B2,0)");
     label(figures, 0, 6, "Сведения проверены");
     typed(figures, 1, 6, ss::CellType::CheckBox);
-    for (int row = 1; row <= 6; ++row)
+    for (int row = 1; row <= 6; ++row) {
         figures->GetCell(1, row)->GetFormat()->SetBorder(ss::BorderPos::Outline, 0, 1);
+        if (row != 4 && row != 5)
+            figures->GetCell(1, row)->GetFormat()->SetBackColor(kFieldBack);
+    }
 
     // Notes sheet without a form.
     ss::ISheetPtr notes = sheets->GetSheet(2);
     notes->SetName("Справка");
-    notes->GetColumn(0)->SetWidth(6000);
+    notes->GetColumn(0)->SetWidth(80);
     label(notes, 0, 0, "Порядок заполнения", true);
     label(notes, 0, 1, "Заполняются только выделенные ячейки листов «Титул» и «Численность».");
     label(notes, 0, 2, "Итоговые строки вычисляются сами.");

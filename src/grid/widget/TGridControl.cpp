@@ -319,8 +319,19 @@ void TGridControl::resizeEvent(QResizeEvent *e)
     placeEditor();
 }
 
+void TGridControl::showEvent(QShowEvent *e)
+{
+    QAbstractScrollArea::showEvent(e);
+    ensureVisible(sheet().activeCol(), sheet().activeRow());
+}
+
 void TGridControl::ensureVisible(int col, int row)
 {
+    // Before the grid is shown its viewport has no real size yet: scrolling
+    // then would push cells out of a view that has room for them. The active
+    // cell is brought into view when the grid is shown.
+    if (!isVisible())
+        return;
     const GridGeometry &g = gridGeometry();
     int left = leftCol_, top = topRow_;
     if (col >= g.frozenColCount()) {

@@ -90,8 +90,8 @@ const char *kFields =
     "Численность и оплата\tЧисленность\t42\n"
     "Численность и оплата\tФонд оплаты\t2350000,5\n"
     "Численность и оплата\tПремии\t180000\n"
-    "Численность и оплата\tИтого выплат\t\n"
-    "Численность и оплата\tСредняя выплата\t\n"
+    "Численность и оплата\tИтого выплат\t2530000,5\n"
+    "Численность и оплата\tСредняя выплата\t60238,1071428571\n"
     "Численность и оплата\tПроверено\t1\n";
 
 TEST_F(Batch, CheckListsFormsAndFields)
@@ -123,7 +123,9 @@ TEST_F(Batch, FieldsAreClearedThenFilledFromDataFiles)
     int count = 0;
     while (std::getline(lines, line)) {
         ++count;
-        EXPECT_EQ(line.back(), '\t') << line;   // every value empty after loading
+        // Every value is empty after loading; the totals keep their formulas.
+        if (line.find("Итого выплат") == std::string::npos && line.find("Средняя выплата") == std::string::npos)
+            EXPECT_EQ(line.back(), '\t') << line;
     }
     EXPECT_EQ(count, 12);
 

@@ -9,6 +9,7 @@
 #include "grid/core/grid_control.h"
 #include "grid/core/member_ids.h"
 #include "grid/io/ss7_members.h"
+#include "grid/print/page_painter.h"
 #include "streaming/text_reader.h"
 #include "streaming/text_writer.h"
 
@@ -212,8 +213,32 @@ void writeWorkbook(ss::TSpreadSheetForms &sheet, const std::string &path, std::o
             throw ss::ESpreadSheetError(std::string(ss::SWriteFileError) + path + " (" + error + ")");
         return;
     }
-    if (ext == "xls" || ext == "xlsx" || ext == "htm" || ext == "html" || ext == "xml" || ext == "pdf")
-        throw ss::ESpreadSheetError("Формат файла ." + ext + " пока не поддерживается (unsupported format): " + path);
+    auto refused = [&] { return ss::ESpreadSheetError(std::string(ss::SWriteFileError) + path); };
+    if (ext == "xls" || ext == "xlsx") {
+        if (!sheet.call(m::ExportExcel, {path, std::string()}).toBool())
+            throw refused();
+        return;
+    }
+    if (ext == "htm" || ext == "html") {
+        if (!sheet.call(m::ExportHtml, {path, false, std::string()}).toBool())
+            throw refused();
+        return;
+    }
+    if (ext == "xml") {
+        if (!sheet.call(m::ExportXml, {path, "Rows", "Row", 0, std::string()}).toBool())
+            throw refused();
+        return;
+    }
+    if (ext == "pdf") {
+        const grid::Workbook &wb = sheet.engine().workbook();
+        const int s = sheetIndex.value_or(sheet.GetActiveSheetIndex());
+        if (!wb.validSheet(s))
+            throw ss::ESpreadSheetError("Нет листа с номером " + std::to_string(s));
+        QString error;
+        if (!grid::print::writePdf(wb, s, QString::fromStdString(path), &error))
+            throw ss::ESpreadSheetError(error.toStdString());
+        return;
+    }
     throw ss::ESpreadSheetError("Неизвестный формат файла (unsupported format): " + path);
 }
 
@@ -224,8 +249,11 @@ void loadWorkbook(ss::TSpreadSheetForms &sheet, const std::string &path)
         sheet.LoadWorkbookFile(QString::fromStdString(path));
         return;
     }
-    if (ext == "xls" || ext == "xlsx")
-        throw ss::ESpreadSheetError("Формат файла ." + ext + " пока не поддерживается (unsupported format): " + path);
+    if (ext == "xls" || ext == "xlsx") {
+        if (!sheet.call(m::ImportExcel, {path, std::string()}).toBool())
+            throw ss::ESpreadSheetError(std::string(ss::SReadFileError) + path);
+        return;
+    }
     throw ss::ESpreadSheetError("Неизвестный формат файла (unsupported format): " + path);
 }
 

@@ -192,12 +192,27 @@ TEST_F(Batch, ConvertAndExport)
     EXPECT_EQ(text.substr(0, text.find("\r\n")), "Показатель\tЗначение");
     EXPECT_NE(text.find("Среднесписочная численность, чел.\t42"), std::string::npos) << text;
 
+    // Every office format and PDF; the Excel files read back with the same cells.
     for (const char *ext : {"xls", "xlsx", "htm", "xml", "pdf"}) {
-        r = run("export " + form + " -o " + quote((dir / (std::string("out.") + ext)).string()));
-        EXPECT_EQ(r.code, 1) << ext;
-        EXPECT_NE(r.err.find("unsupported format"), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(dir / (std::string("out.") + ext)));
+        const fs::path out = dir / (std::string("out.") + ext);
+        r = run("export " + form + " --data " + data + " -o " + quote(out.string()) + " --sheet 1");
+        ASSERT_EQ(r.code, 0) << ext << ": " << r.err;
+        ASSERT_TRUE(fs::exists(out)) << ext;
+        EXPECT_GT(fs::file_size(out), 100u) << ext;
     }
+    for (const char *ext : {"xls", "xlsx"}) {
+        const fs::path book = dir / (std::string("out.") + ext);
+        const Outcome back = run("cells " + quote(book.string()) + " --sheet 1");
+        ASSERT_EQ(back.code, 0) << back.err;
+        EXPECT_NE(back.out.find("Среднесписочная численность, чел."), std::string::npos) << back.out;
+        EXPECT_NE(back.out.find("\tB2\t42,00\n"), std::string::npos) << back.out;
+        EXPECT_NE(back.out.find("\tB5\t2"), std::string::npos) << back.out;   // the formula total
+        EXPECT_NE(back.out.find("000,50"), std::string::npos) << back.out;
+    }
+    EXPECT_EQ(readFile(dir / "out.pdf").rfind("%PDF", 0), 0u);
+    r = run("export " + form + " -o " + quote((dir / "out.doc").string()));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("unsupported format"), std::string::npos) << r.err;
 }
 
 TEST_F(Batch, FormRewritesTheDefinition)

@@ -1,6 +1,8 @@
 #pragma once
 // Messages and shared constants of the spreadsheet object model.
 
+#include "grid/core/cell_types.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -45,32 +47,11 @@ inline constexpr const char *SInvalidTime = "'%s' не является прав
 inline constexpr const char *SInvalidDateTime = "'%s' не является правильной датой и временем";
 inline constexpr const char *SNotInThisEdition = "Операция %s недоступна в этой программе";
 
-// Cell type codes of the grid.
-namespace CellType {
-inline constexpr int Date = 0;
-inline constexpr int Edit = 1;
-inline constexpr int Mask = 4;
-inline constexpr int StaticText = 5;
-inline constexpr int Time = 6;
-inline constexpr int Button = 7;
-inline constexpr int ComboBox = 8;
-inline constexpr int Picture = 9;
-inline constexpr int CheckBox = 10;
-inline constexpr int OwnerDrawn = 11;
-inline constexpr int Currency = 12;
-inline constexpr int Number = 13;
-inline constexpr int Percent = 14;
-inline constexpr int Scientific = 15;
-} // namespace CellType
-
-// Border positions of ICellFormat::SetBorder / GetBorder.
-namespace BorderPos {
-inline constexpr int Left = 1;
-inline constexpr int Right = 2;
-inline constexpr int Top = 4;
-inline constexpr int Bottom = 8;
-inline constexpr int Outline = 16;
-} // namespace BorderPos
+// Cell type codes of the grid (CellType::Date, ...) and border positions of
+// ICellFormat::SetBorder / GetBorder (BorderPos::Left, ...: 1, 2, 4, 8 and 16
+// for the outline).
+namespace CellType = grid::celltype;
+namespace BorderPos = grid::border;
 
 // printf-style formatting of the messages above.
 std::string formatMessage(const char *pattern, int a, int b);

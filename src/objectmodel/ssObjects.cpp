@@ -783,17 +783,11 @@ protected:
     int FIndex, FSheetIndex;
 };
 
-class TSheetColumn final : public TSheetColumnRowBase, public ISheetColumn {
+// The operations that columns and rows share, once for both interfaces.
+template <typename Interface>
+class TSheetColumnRow : public TSheetColumnRowBase, public Interface {
 public:
     using TSheetColumnRowBase::TSheetColumnRowBase;
-    void AddressInControl() override
-    {
-        addressSheet(FSheetIndex);
-        FControl->setProperty(m::Col, FIndex + 1);
-        FControl->setProperty(m::Row, -1);
-    }
-    TRect GetRect() override { return {FIndex, 0, FIndex, rowCountOfSheet() - 1}; }
-
     ICellFormatPtr GetFormat() override { return formatPtr(); }
     int32_t GetIndex() override { return FIndex; }
     bool GetLocked() override { return sharedGetLocked(); }
@@ -802,6 +796,19 @@ public:
     void Select() override { sharedSelect(); }
     void SetLocked(bool value) override { sharedSetLocked(value); }
     void SetUserTag(const std::string &text) override { sharedSetUserTag(text); }
+};
+
+class TSheetColumn final : public TSheetColumnRow<ISheetColumn> {
+public:
+    using TSheetColumnRow::TSheetColumnRow;
+    void AddressInControl() override
+    {
+        addressSheet(FSheetIndex);
+        FControl->setProperty(m::Col, FIndex + 1);
+        FControl->setProperty(m::Row, -1);
+    }
+    TRect GetRect() override { return {FIndex, 0, FIndex, rowCountOfSheet() - 1}; }
+
     bool GetHidden() override { return readFlag(m::ColHidden); }
     void SetHidden(bool value) override { writeFlag(m::ColHidden, value); }
     Variant GetColumnData() override { return getData(m::GetColumnData); }
@@ -811,9 +818,9 @@ public:
     int32_t GetBestWidth() override { return readBest(m::BestWidth); }
 };
 
-class TSheetRow final : public TSheetColumnRowBase, public ISheetRow {
+class TSheetRow final : public TSheetColumnRow<ISheetRow> {
 public:
-    using TSheetColumnRowBase::TSheetColumnRowBase;
+    using TSheetColumnRow::TSheetColumnRow;
     void AddressInControl() override
     {
         addressSheet(FSheetIndex);
@@ -822,14 +829,6 @@ public:
     }
     TRect GetRect() override { return {0, FIndex, colCountOfSheet() - 1, FIndex}; }
 
-    ICellFormatPtr GetFormat() override { return formatPtr(); }
-    int32_t GetIndex() override { return FIndex; }
-    bool GetLocked() override { return sharedGetLocked(); }
-    int32_t GetSheetIndex() override { return FSheetIndex; }
-    std::string GetUserTag() override { return sharedGetUserTag(); }
-    void Select() override { sharedSelect(); }
-    void SetLocked(bool value) override { sharedSetLocked(value); }
-    void SetUserTag(const std::string &text) override { sharedSetUserTag(text); }
     bool GetHidden() override { return readFlag(m::RowHidden); }
     void SetHidden(bool value) override { writeFlag(m::RowHidden, value); }
     Variant GetRowData() override { return getData(m::GetRowData); }

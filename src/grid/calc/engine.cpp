@@ -1212,6 +1212,19 @@ void Engine::moved(int sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2, in
         if (s != sheet)
             return Fix::Same;
         const bool whole = (n.flags & (kWholeCols | kWholeRows)) != 0;
+        // Whole columns (rows) follow a move of entire columns (rows).
+        if ((n.flags & kWholeCols) && src.r1 == 0 && src.r2 >= kMaxRows - 1 && n.ref.c1 >= src.c1 &&
+            n.ref.c2 <= src.c2 && dy == 0) {
+            n.ref.c1 = int32_t(n.ref.c1 + dx);
+            n.ref.c2 = int32_t(n.ref.c2 + dx);
+            return Fix::Moved;
+        }
+        if ((n.flags & kWholeRows) && src.c1 == 0 && src.c2 >= kMaxColumns - 1 && n.ref.r1 >= src.r1 &&
+            n.ref.r2 <= src.r2 && dx == 0) {
+            n.ref.r1 = int32_t(n.ref.r1 + dy);
+            n.ref.r2 = int32_t(n.ref.r2 + dy);
+            return Fix::Moved;
+        }
         if (!whole && inside(src, n.ref.c1, n.ref.r1) && inside(src, n.ref.c2, n.ref.r2)) {
             const int64_t nc1 = n.ref.c1 + dx, nr1 = n.ref.r1 + dy, nc2 = n.ref.c2 + dx, nr2 = n.ref.r2 + dy;
             if (nc1 < 0 || nr1 < 0 || nc2 >= kMaxColumns || nr2 >= kMaxRows)

@@ -164,6 +164,13 @@ public:
     // Cut and paste of a block: content, formulas, formats and merged areas
     // inside it go to the destination, which they replace.
     bool moveBlock(int s, const Rect &block, int destCol, int destRow);
+    // Moves `count` columns (rows) starting at `from` so that the first of
+    // them ends up at index `to`; the ones in between close up. Content,
+    // formats, sizes, hidden state and merged areas travel with them, and
+    // formula references follow. False (nothing changed) for a merged area
+    // that crosses the edges of the moved span or the place it goes to.
+    bool moveColumns(int s, int from, int count, int to);
+    bool moveRows(int s, int from, int count, int to);
 
     // --- selection and active cell (per sheet) ---
     void select(int s, const Rect &block);        // one block; the active cell goes to its corner
@@ -232,6 +239,8 @@ private:
     void sheetsTouched();
     void settingsTouched();
     void notifyCalcBlock(int s, const Rect &area);
+    bool moveSpan(int s, bool columns, int from, int count, int to);
+    void transferSpan(int s, bool columns, int src, int count, int dest);
     Rect clampToUsed(int s, const Rect &area) const;
 
     std::vector<std::unique_ptr<Sheet>> sheets_;

@@ -369,3 +369,131 @@ bool Workbook::moveBlock(int s, const Rect &block, int destCol, int destRow)
 }
 
 } // namespace grid
+
+namespace grid {
+
+// A move is an insertion of empty columns (rows) where the span goes, a
+// transfer of the span into them, and the deletion of the emptied source.
+// Each step leaves the workbook and the calculator consistent, so formula
+// references are rewritten by the same rules as for inserts and deletes.
+bool Workbook::moveColumns(int s, int from, int count, int to)
+{
+    return moveSpan(s, true, from, count, to);
+}
+
+bool Workbook::moveRows(int s, int from, int count, int to)
+{
+    return moveSpan(s, false, from, count, to);
+}
+
+bool Workbook::moveSpan(int s, bool columns, int from, int count, int to)
+{
+    const int limit = columns ? kMaxColumns : kMaxRows;
+    if (!validSheet(s) || count <= 0 || from < 0 || to < 0 || from > limit - count || to > limit - count)
+        return false;
+    if (from == to)
+        return true;
+    Sheet &sh = sheetRef(s);
+    // Columns (rows) pushed off the end by the temporary insertion would be lost.
+    int lastUsed = -1;
+    if (columns) {
+        E::rows(sh).forRows(0, kMaxRows, [&](const RowEntry &re) {
+            if (!re.cells.empty())
+                lastUsed = std::max(lastUsed, re.cells.back().col());
+        });
+        if (!E::columns(sh).empty())
+            lastUsed = std::max(lastUsed, E::columns(sh).rbegin()->first);
+    } else {
+        lastUsed = E::rows(sh).lastRow();
+    }
+    if (lastUsed >= limit - count)
+        return false;
+    // A merged area may not cross an edge of the span or the gap it goes to.
+    const int gap = to > from ? to + count : to;   // old index before which the span lands
+    auto cut = [&](int edge) {
+        for (const Rect &a : sh.merges().areas()) {
+            const int lo = columns ? a.col1 : a.row1, hi = columns ? a.col2 : a.row2;
+            if (lo < edge && hi >= edge)
+                return true;
+        }
+        return false;
+    };
+    if (cut(from) || cut(from + count) || cut(gap))
+        return false;
+
+    if (columns)
+        insertColumns(s, gap, count);
+    else
+        insertRows(s, gap, count);
+    const int src = to > from ? from : from + count;
+    transferSpan(s, columns, src, count, gap);
+    if (columns)
+        deleteColumns(s, src, count);
+    else
+        deleteRows(s, src, count);
+    return true;
+}
+
+void Workbook::transferSpan(int s, bool columns, int src, int count, int dest)
+{
+    Sheet &sh = sheetRef(s);
+    const int end = src + count - 1, delta = dest - src;
+    IndexMap span = [&](int i) { return i >= src && i <= end ? i + delta : i; };
+    IndexMap same = [](int i) { return i; };
+    if (columns) {
+        E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
+            const size_t b = re.lowerBound(src), e = re.lowerBound(end + 1);
+            if (b == e)
+                return;
+            for (size_t i = b; i < e; ++i)
+                re.cells[i].setCol(re.cells[i].col() + delta);
+            std::stable_sort(re.cells.begin(), re.cells.end(),
+                             [](const Cell &x, const Cell &y) { return x.col() < y.col(); });
+        });
+        std::map<int, ColumnEntry> cols;
+        for (auto &[c, e] : E::columns(sh))
+            cols.emplace(span(c), std::move(e));
+        E::columns(sh) = std::move(cols);
+        remapExtras(sh, span, same);
+    } else {
+        std::vector<RowEntry> moved;
+        E::rows(sh).forRows(src, end, [&](RowEntry &re) { moved.push_back(std::move(re)); });
+        E::rows(sh).eraseRange(src, end);
+        for (RowEntry &re : moved) {
+            const int r = re.row + delta;
+            RowEntry &target = E::rows(sh).get(r);
+            target = std::move(re);
+            target.row = r;
+        }
+        remapExtras(sh, same, span);
+        remapIntMap(E::rowTags(sh), span);
+        remapIntMap(E::rowData(sh), span);
+    }
+    std::vector<Rect> areas;
+    for (Rect a : sh.merges().areas()) {
+        if (columns && a.col1 >= src && a.col2 <= end)
+            a.col1 += delta, a.col2 += delta;
+        else if (!columns && a.row1 >= src && a.row2 <= end)
+            a.row1 += delta, a.row2 += delta;
+        areas.push_back(a);
+    }
+    E::merges(sh).assign(std::move(areas));
+    // The selection follows the span.
+    for (Rect &r : E::selection(sh)) {
+        int &a = columns ? r.col1 : r.row1;
+        int &b = columns ? r.col2 : r.row2;
+        if (a >= src && b <= end)
+            a += delta, b += delta;
+    }
+    int &active = columns ? E::activeCol(sh) : E::activeRow(sh);
+    active = span(active);
+    if (calc_ && !quiet()) {
+        if (columns)
+            calc_->moved(s, src, 0, end, kMaxRows - 1, dest, 0);
+        else
+            calc_->moved(s, 0, src, kMaxColumns - 1, end, 0, dest);
+    }
+    structureTouched(s);
+}
+
+} // namespace grid

@@ -101,6 +101,38 @@ TEST_F(Grid, MovedBlockKeepsFormulasOnTheSameData)
     EXPECT_EQ(value(1, 0), CellValue::ofNumber(10));
 }
 
+TEST_F(Grid, MovedColumnsAndRowsKeepFormulasOnTheSameData)
+{
+    // A: amounts, B: their doubles, C: totals of A and of the whole column A.
+    type(0, 0, "1");
+    type(0, 1, "2");
+    type(0, 2, "3");
+    type(1, 0, "=A1*2");
+    type(2, 0, "=SUM(A1:A3)");
+    type(2, 1, "=SUM(A:A)");
+    ASSERT_TRUE(wb.moveColumns(0, 0, 1, 2));   // A to the place after C: B C A
+    EXPECT_EQ(wb.formula(0, 0, 0), "=C1*2");
+    EXPECT_EQ(wb.formula(0, 1, 0), "=SUM(C1:C3)");
+    EXPECT_EQ(wb.formula(0, 1, 1), "=SUM(C:C)");
+    EXPECT_EQ(value(1, 1), CellValue::ofNumber(6));
+    type(2, 2, "10");
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(13));
+    EXPECT_EQ(value(1, 1), CellValue::ofNumber(13));
+
+    // Row 1 below the amounts: references to it follow it, and a range
+    // it left (inserting just below a range does not widen it) closes up.
+    ASSERT_TRUE(wb.moveRows(0, 0, 1, 2));
+    EXPECT_EQ(wb.formula(0, 0, 2), "=C3*2");
+    EXPECT_EQ(value(0, 2), CellValue::ofNumber(2));
+    EXPECT_EQ(wb.formula(0, 1, 2), "=SUM(C1:C2)");
+    EXPECT_EQ(value(1, 2), CellValue::ofNumber(12));
+    EXPECT_EQ(wb.formula(0, 1, 0), "=SUM(C:C)");
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(13));
+    type(2, 2, "5");
+    EXPECT_EQ(value(0, 2), CellValue::ofNumber(10));
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(17));
+}
+
 TEST_F(Grid, SheetsRenamedAndDeleted)
 {
     ASSERT_TRUE(wb.insertSheets(1, 1));

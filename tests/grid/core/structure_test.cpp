@@ -240,6 +240,54 @@ TEST_F(StructureTest, MovingABlockTakesContentFormatsAndMerges)
     EXPECT_FALSE(call(member::MoveBlock, {1, 1, 2, 2, -1, 1}).toBool());
 }
 
+TEST_F(StructureTest, MovingColumnsAndRowsCarriesEverythingAndClosesTheGap)
+{
+    fill();   // B2, C5 (column 3 formatted, 15 wide, break), F6, D4 formula, row 5 formatted, merge B4:C6
+    // Column C (index 2) to the place after E: D and E close up to the left.
+    wb.setColumnsHidden(0, 4, 4, true);   // E hidden
+    ASSERT_TRUE(wb.moveColumns(0, 2, 1, 4) == false);   // C cuts the merge B4:C6
+    wb.removeMerge(0, 1, 3);
+    ASSERT_TRUE(wb.moveColumns(0, 2, 1, 4));
+    expectSound();
+    EXPECT_EQ(text(5, 5), "C5");
+    EXPECT_EQ(text(3, 5), "");
+    EXPECT_EQ(text(2, 2), "B2");
+    EXPECT_EQ(text(6, 6), "F6");             // F is not in the moved range
+    EXPECT_DOUBLE_EQ(wb.columnWidth(0, 4), 15.0);
+    EXPECT_TRUE(wb.sheet(0).columnHidden(3));   // E moved to D
+    cell(3, 4);                               // the D4 formula cell moved to C4
+    EXPECT_EQ(get(member::Note).toString(), "note D4");
+    column(5);
+    EXPECT_EQ(get(member::HAlign).toInt(), 2);
+    EXPECT_EQ(calc.log, (std::vector<std::string>{"inscols 0 5 1", "moved 0 2 0 2 " + std::to_string(kMaxRows - 1) + " 5 0",
+                                                  "delcols 0 2 1"}));
+    // Back again, leftwards, two columns at once; the merge inside travels.
+    wb.addMerge(0, Rect{3, 0, 4, 0});
+    ASSERT_TRUE(wb.moveColumns(0, 3, 2, 0));
+    expectSound();
+    EXPECT_EQ(wb.mergeAt(0, 0, 0), (Rect{0, 0, 1, 0}));
+    EXPECT_EQ(text(2, 5), "C5");
+    EXPECT_EQ(text(4, 2), "B2");
+    EXPECT_DOUBLE_EQ(wb.columnWidth(0, 1), 15.0);
+
+    // Rows: row 5 (index 4, formatted, 20 points, break) up to the top.
+    calc.log.clear();
+    ASSERT_TRUE(wb.moveRows(0, 4, 1, 0));
+    expectSound();
+    EXPECT_EQ(text(2, 1), "C5");
+    EXPECT_EQ(text(4, 3), "B2");
+    EXPECT_DOUBLE_EQ(wb.rowHeight(0, 0), 20.0);
+    cell(1, 1);
+    EXPECT_EQ(get(member::BackColor).toInt(), 0x00FF00);
+    EXPECT_TRUE(get(member::RowPageBreak).toBool());
+    EXPECT_EQ(calc.log.front(), "insrows 0 0 1");
+    EXPECT_EQ(calc.log.back(), "delrows 0 5 1");
+    // Out of range and no-op moves.
+    EXPECT_FALSE(wb.moveRows(0, -1, 1, 3));
+    EXPECT_FALSE(wb.moveRows(0, 0, 2, kMaxRows - 1));
+    EXPECT_TRUE(wb.moveRows(0, 3, 2, 3));
+}
+
 TEST_F(StructureTest, CalculatorHearsOfContentSheetsAndNames)
 {
     setText(1, 1, "5");

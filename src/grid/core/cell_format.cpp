@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace grid {
 
@@ -457,6 +458,258 @@ std::string formatTime(double fraction, const TimeStyle &st, const NumberLocale 
     if (st.showSeconds)
         out += sep + pad2(s);
     return out + suffix;
+}
+
+// --- reading displayed dates and times ----------------------------------------
+
+namespace {
+
+struct Token {
+    bool number = false;
+    int value = 0;
+    int digits = 0;
+    std::string word;   // folded letters
+};
+
+bool isLetterByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+}
+
+// Splits into runs of digits and runs of letters; everything else separates.
+// At most 8 tokens and 9 digits per number, so nothing overflows.
+bool tokenize(std::string_view text, std::vector<Token> &out)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= '0' && c <= '9') {
+            Token t;
+            t.number = true;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+                if (++t.digits > 9)
+                    return false;
+                t.value = t.value * 10 + (text[i] - '0');
+                ++i;
+            }
+            out.push_back(t);
+        } else if (isLetterByte(c) && !(c == 0xC2 && i + 1 < text.size() &&
+                                         static_cast<unsigned char>(text[i + 1]) == 0xA0)) {
+            size_t start = i;
+            while (i < text.size() && isLetterByte(static_cast<unsigned char>(text[i])) &&
+                   !(text[i] == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0'))
+                ++i;
+            Token t;
+            t.word = foldCase(text.substr(start, i - start));
+            out.push_back(std::move(t));
+        } else {
+            ++i;
+        }
+        if (out.size() > 8)
+            return false;
+    }
+    return true;
+}
+
+// 1..12 for a month name: Russian words that start with the month's
+// three-letter abbreviation ("мар", "март", "марта"; "май", "мая"), or three
+// letters or more of the English name.
+int monthFromWord(const std::string &w)
+{
+    static const char *const ru[12] = {"янв", "фев", "мар", "апр", "ма", "июн",
+                                       "июл", "авг", "сен", "окт", "ноя", "дек"};
+    static const char *const en[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                       "july",    "august",   "september", "october", "november", "december"};
+    for (int m = 0; m < 12; ++m) {
+        const std::string_view r = ru[m], e = en[m];
+        if (m == 4 ? (w == "май" || w == "мая") : w.compare(0, r.size(), r) == 0)
+            return m + 1;
+        if (w.size() >= 3 && w.size() <= e.size() && e.compare(0, w.size(), w) == 0)
+            return m + 1;
+    }
+    return 0;
+}
+
+int fullYear(int y, int digits)
+{
+    return digits <= 2 ? y + (y < 50 ? 2000 : 1900) : y;
+}
+
+} // namespace
+
+std::optional<double> parseDisplayDate(std::string_view text, int format)
+{
+    std::vector<Token> toks;
+    if (!tokenize(text, toks))
+        return std::nullopt;
+    // A run of digits without separators: split by the format's order.
+    if (toks.size() == 1 && toks[0].number && (toks[0].digits == 6 || toks[0].digits == 8)) {
+        std::string_view digits = text;
+        while (!digits.empty() && (digits.front() < '0' || digits.front() > '9'))
+            digits.remove_prefix(1);
+        digits = digits.substr(0, size_t(toks[0].digits));
+        const int yd = toks[0].digits - 4;
+        std::vector<Token> parts;
+        auto part = [&](size_t pos, size_t len) {
+            Token t;
+            t.number = true;
+            t.digits = int(len);
+            t.value = digitsValue(digits.substr(pos, len));
+            parts.push_back(t);
+        };
+        if (format == 3) {
+            part(0, size_t(yd));
+            part(size_t(yd), 2);
+            part(size_t(yd) + 2, 2);
+        } else {
+            part(0, 2);
+            part(2, 2);
+            part(4, size_t(yd));
+        }
+        toks = std::move(parts);
+    }
+    if (toks.size() != 3)
+        return std::nullopt;
+    // Slots in the format's order: d m y, m d y or y m d.
+    int order[3] = {0, 1, 2};   // positions of day, month, year
+    if (format == 2)
+        order[0] = 1, order[1] = 0, order[2] = 2;
+    else if (format == 3)
+        order[0] = 2, order[1] = 1, order[2] = 0;
+    // A month name takes the month's place wherever it stands.
+    int named = -1;
+    for (int i = 0; i < 3; ++i)
+        if (!toks[size_t(i)].number) {
+            if (named >= 0)
+                return std::nullopt;
+            named = i;
+        }
+    int d = 0, m = 0, y = 0, ydigits = 0;
+    if (named >= 0) {
+        m = monthFromWord(toks[size_t(named)].word);
+        if (!m)
+            return std::nullopt;
+        int rest[2], k = 0;
+        for (int i = 0; i < 3; ++i)
+            if (i != named)
+                rest[k++] = i;
+        // Year first when the format says so or the first number has four digits.
+        const Token &a = toks[size_t(rest[0])], &b = toks[size_t(rest[1])];
+        const bool yearFirst = format == 3 || a.digits == 4 || a.value > 31;
+        const Token &dt = yearFirst ? b : a, &yt = yearFirst ? a : b;
+        d = dt.value, y = yt.value, ydigits = yt.digits;
+        if (dt.digits > 2)
+            return std::nullopt;
+    } else {
+        const Token &dt = toks[size_t(order[0])], &mt = toks[size_t(order[1])], &yt = toks[size_t(order[2])];
+        if (dt.digits > 2 || mt.digits > 2 || yt.digits > 4)
+            return std::nullopt;
+        d = dt.value, m = mt.value, y = yt.value, ydigits = yt.digits;
+    }
+    if (ydigits > 4 || ydigits == 3)
+        return std::nullopt;
+    y = fullYear(y, ydigits);
+    if (!validDate(y, m, d))
+        return std::nullopt;
+    return serialFromDate(y, m, d);
+}
+
+std::optional<double> parseDisplayTime(std::string_view text)
+{
+    std::vector<Token> toks;
+    if (!tokenize(text, toks))
+        return std::nullopt;
+    bool am = false, pm = false;
+    if (!toks.empty() && !toks.back().number) {
+        const std::string &w = toks.back().word;
+        if (w == "am" || w == "a")
+            am = true;
+        else if (w == "pm" || w == "p")
+            pm = true;
+        else
+            return std::nullopt;
+        toks.pop_back();
+    }
+    int hms[3] = {0, 0, 0};
+    if (toks.size() == 1 && toks[0].number && (toks[0].digits == 4 || toks[0].digits == 6)) {
+        int v = toks[0].value;
+        if (toks[0].digits == 6) {
+            hms[2] = v % 100;
+            v /= 100;
+        }
+        hms[1] = v % 100;
+        hms[0] = v / 100;
+    } else {
+        if (toks.size() < 2 || toks.size() > 3)
+            return std::nullopt;
+        for (size_t i = 0; i < toks.size(); ++i) {
+            if (!toks[i].number || toks[i].digits > 2)
+                return std::nullopt;
+            hms[i] = toks[i].value;
+        }
+    }
+    int h = hms[0];
+    if (am || pm) {
+        if (h < 1 || h > 12)
+            return std::nullopt;
+        h = h % 12 + (pm ? 12 : 0);
+    }
+    if (h > 23 || hms[1] > 59 || hms[2] > 59)
+        return std::nullopt;
+    return (h * 3600 + hms[1] * 60 + hms[2]) / 86400.0;
+}
+
+// --- letter case ----------------------------------------------------------------
+
+namespace {
+
+std::string mapCase(std::string_view s, bool upper)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (upper && c >= 'a' && c <= 'z')
+                c = static_cast<unsigned char>(c - 32);
+            else if (!upper && c >= 'A' && c <= 'Z')
+                c = static_cast<unsigned char>(c + 32);
+            out += char(c);
+            ++i;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
+            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+            if (upper) {
+                if (cp >= 0x430 && cp <= 0x44F)
+                    cp -= 0x20;
+                else if (cp >= 0x450 && cp <= 0x45F)
+                    cp -= 0x50;
+            } else {
+                if (cp >= 0x410 && cp <= 0x42F)
+                    cp += 0x20;
+                else if (cp >= 0x400 && cp <= 0x40F)
+                    cp += 0x50;
+            }
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+            i += 2;
+        } else {
+            out += char(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string lowerCase(std::string_view utf8)
+{
+    return mapCase(utf8, false);
+}
+
+std::string upperCase(std::string_view utf8)
+{
+    return mapCase(utf8, true);
 }
 
 // --- case folding ---------------------------------------------------------------

@@ -81,6 +81,21 @@ struct TimeStyle {
 };
 std::string formatTime(double fraction, const TimeStyle &style, const NumberLocale &loc);
 
+// A date as a person types or reads it: day, month and year in the order of
+// the date format (99, 0 and 1 day first, 2 month first, 3 year first),
+// separated by anything that is not a digit or a letter. The month may be a
+// name ("05.мар.2024", Russian or English, its first three letters or more).
+// A run of 6 or 8 digits without separators is split in the same order.
+// Two-digit years fall into 1950..2049. Nullopt when no such date exists.
+std::optional<double> parseDisplayDate(std::string_view text, int format);
+// "h:mm[:ss]" with any separator, optionally followed by AM or PM; also
+// "hhmm" and "hhmmss" without separators. Nullopt when no such time exists.
+std::optional<double> parseDisplayTime(std::string_view text);
+
+// Letter case of UTF-8 text (Latin and Cyrillic letters; others unchanged).
+std::string lowerCase(std::string_view utf8);
+std::string upperCase(std::string_view utf8);
+
 // Case folding for names (sheet names, named variables): ASCII and Cyrillic
 // letters compare without regard to case.
 std::string foldCase(std::string_view utf8);

@@ -1,5 +1,6 @@
 #include "grid/core/workbook.h"
 
+#include "grid/core/cell_type_rules.h"
 #include "grid/core/sheet_editor.h"
 
 #include <algorithm>
@@ -38,83 +39,6 @@ bool isNumberType(int type)
 bool usesWordBooleans(int type)
 {
     return type == celltype::Edit || type == celltype::StaticText;
-}
-
-// Reads a displayed date back: day, month and year in the order of the cell's
-// date format, any non-digit separators; two-digit years fall into 1950..2049.
-std::optional<double> parseDisplayDate(std::string_view text, int format)
-{
-    int nums[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
-    int n = 0;
-    bool inNum = false;
-    for (char ch : text) {
-        if (ch >= '0' && ch <= '9') {
-            if (!inNum) {
-                if (n == 3)
-                    return std::nullopt;
-                inNum = true;
-                ++n;
-            }
-            if (digits[n - 1] >= 4)
-                return std::nullopt;
-            nums[n - 1] = nums[n - 1] * 10 + (ch - '0');
-            ++digits[n - 1];
-        } else {
-            inNum = false;
-        }
-    }
-    if (n != 3)
-        return std::nullopt;
-    int d, m, y, ydigits;
-    switch (format) {
-    case 2: m = nums[0], d = nums[1], y = nums[2], ydigits = digits[2]; break;
-    case 3: y = nums[0], m = nums[1], d = nums[2], ydigits = digits[0]; break;
-    default: d = nums[0], m = nums[1], y = nums[2], ydigits = digits[2]; break;
-    }
-    if (ydigits <= 2)
-        y += y < 50 ? 2000 : 1900;
-    if (!validDate(y, m, d))
-        return std::nullopt;
-    return serialFromDate(y, m, d);
-}
-
-// "h:mm[:ss] [AM|PM]" with any single-character separator.
-std::optional<double> parseDisplayTime(std::string_view text)
-{
-    int nums[3] = {0, 0, 0};
-    int n = 0;
-    bool inNum = false, pm = false, am = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char ch = text[i];
-        if (ch >= '0' && ch <= '9') {
-            if (!inNum) {
-                if (n == 3)
-                    return std::nullopt;
-                inNum = true;
-                ++n;
-            }
-            nums[n - 1] = nums[n - 1] * 10 + (ch - '0');
-            if (nums[n - 1] > 99)
-                return std::nullopt;
-        } else {
-            inNum = false;
-            if ((ch == 'P' || ch == 'p') && i + 1 < text.size() && (text[i + 1] == 'M' || text[i + 1] == 'm'))
-                pm = true;
-            if ((ch == 'A' || ch == 'a') && i + 1 < text.size() && (text[i + 1] == 'M' || text[i + 1] == 'm'))
-                am = true;
-        }
-    }
-    if (n < 2)
-        return std::nullopt;
-    int h = nums[0];
-    if (pm && h < 12)
-        h += 12;
-    if (am && h == 12)
-        h = 0;
-    if (h > 23 || nums[1] > 59 || nums[2] > 59)
-        return std::nullopt;
-    return (h * 3600 + nums[1] * 60 + nums[2]) / 86400.0;
 }
 
 } // namespace
@@ -443,7 +367,6 @@ std::string Workbook::displayText(int s, int c, int r) const
     if (v.kind == ValueKind::Error)
         return std::string(v.text);
     const int type = cellType(s, c, r);
-    auto get = [&](MemberId m) { return cellSetting(s, c, r, m); };
     if (v.kind == ValueKind::Bool)
         return usesWordBooleans(type) ? (v.number ? "True" : "False") : (v.number ? "1" : "0");
 
@@ -452,9 +375,7 @@ std::string Workbook::displayText(int s, int c, int r) const
             v.kind == ValueKind::Number ? std::optional<double>(v.number) : parseStoredDate(v.text);
         if (!serial)
             return std::string(v.text);
-        DateStyle ds{int(get(member::DateFormat).toInt()), get(member::DateCentury).toBool(),
-                     int(get(member::DateSeparator).toInt())};
-        std::string out = formatDate(*serial, ds, locale_);
+        std::string out = formatDate(*serial, dateStyleOf(*this, s, c, r), locale_);
         return out.empty() ? storedText(s, c, r) : out;
     }
     if (type == celltype::Time) {
@@ -462,47 +383,15 @@ std::string Workbook::displayText(int s, int c, int r) const
             v.kind == ValueKind::Number ? std::optional<double>(v.number) : parseStoredTime(v.text);
         if (!frac)
             return std::string(v.text);
-        TimeStyle ts{int(get(member::TimeFormat).toInt()), get(member::TimeShowSeconds).toBool(),
-                     int(get(member::TimeSeparator).toInt())};
-        return formatTime(*frac, ts, locale_);
+        return formatTime(*frac, timeStyleOf(*this, s, c, r), locale_);
     }
     if (isNumberType(type)) {
+        // A text that is no number is shown as it is (and marked by the grid).
+        const NumberStyle ns = numberStyleOf(*this, s, c, r);
         std::optional<double> num = v.kind == ValueKind::Number ? std::optional<double>(v.number)
-                                                                 : parseNumber(v.text, locale_);
+                                                                 : parseTypedNumber(v.text, ns, locale_);
         if (!num)
             return std::string(v.text);
-        NumberStyle ns;
-        ns.cellType = type;
-        switch (type) {
-        case celltype::Number:
-            ns.decimals = int(get(member::StyleCode).toInt());
-            ns.decimalSep = get(member::NumberDecimalSep).toString();
-            ns.thousandSep = get(member::NumberThousandSep).toString();
-            ns.showThousandSep = get(member::NumberShowThousandSep).toBool();
-            ns.negFormat = int(get(member::NumberNegFormat).toInt());
-            ns.leadingZero = int(get(member::NumberLeadingZero).toInt());
-            break;
-        case celltype::Percent:
-            ns.decimals = int(get(member::PercentDecPlaces).toInt());
-            ns.decimalSep = get(member::PercentDecimalSep).toString();
-            ns.negFormat = int(get(member::PercentNegFormat).toInt());
-            ns.leadingZero = int(get(member::PercentLeadingZero).toInt());
-            break;
-        case celltype::Currency:
-            ns.decimals = int(get(member::CurrencyDecPlaces).toInt());
-            ns.thousandSep = get(member::CurrencyThousandSep).toString();
-            ns.showThousandSep = get(member::CurrencyShowThousandSep).toBool();
-            ns.negFormat = int(get(member::CurrencyNegFormat).toInt());
-            ns.posFormat = int(get(member::CurrencyPosFormat).toInt());
-            ns.currencySymbol = get(member::CurrencySymbol).toString();
-            ns.showCurrencySymbol = get(member::CurrencyShowSymbol).toBool();
-            ns.leadingZero = int(get(member::CurrencyLeadingZero).toInt());
-            break;
-        default:
-            ns.decimals = int(get(member::ScientificDecPlaces).toInt());
-            ns.decimalSep = get(member::ScientificDecimalSep).toString();
-            break;
-        }
         return formatNumber(*num, ns, locale_);
     }
     if (v.kind == ValueKind::Number)
@@ -699,14 +588,29 @@ bool Workbook::typeText(int s, int c, int r, std::string_view text, std::string 
             *error = "Ячейка защищена от изменений";
         return false;
     }
-    if (text.size() > 1 && text[0] == '=')
+    const int type = cellType(s, c, r);
+    if (text.size() > 1 && text[0] == '=') {
+        if (!typeTakesTypedText(type)) {
+            if (error)
+                *error = "Ячейка этого типа не редактируется";
+            return false;
+        }
         return setFormula(s, Rect::cell(c, r), text, error);
+    }
+    InputCheck check = checkTypedText(*this, s, c, r, text);
+    if (!check.ok) {
+        if (error)
+            *error = check.error;
+        return false;
+    }
     Sheet &sh = sheetRef(s);
     if (CellExtras *ex = E::findExtras(sh, c, r); ex && !ex->formula.empty()) {
         ex->formula.clear();
         E::pruneExtras(sh, c, r);
     }
-    writeValue(s, Rect::cell(c, r), Variant(text), true);
+    writeValue(s, Rect::cell(c, r), check.value, false);
+    if (check.listIndex != -2)
+        setCellExtra(s, Rect::cell(c, r), member::ListIndex, Variant(check.listIndex));
     return true;
 }
 
@@ -887,8 +791,16 @@ void Workbook::setCellExtra(int s, const Rect &area, MemberId m, const Variant &
             default: break;
             }
             E::pruneExtras(sh, c, r);
+            // Choosing an entry of a list cell makes it the cell's text; no
+            // choice (-1) leaves the text as it is.
+            if (m == member::ListIndex && !clearing && cellType(s, c, r) == celltype::ComboBox) {
+                const std::vector<std::string> items = comboItems(cellSetting(s, c, r, member::ComboItems).toString());
+                const int64_t i = v.toInt();
+                if (i >= 0 && size_t(i) < items.size())
+                    E::get(sh, c, r).setValue(CellValue::ofText(items[size_t(i)]));
+            }
         }
-    touched(s, area, false);
+    touched(s, area, m == member::ListIndex);
 }
 
 // ---------------------------------------------------------------------------

@@ -391,6 +391,7 @@ void TGridControl::paintEvent(QPaintEvent *e)
         return;
     }
     renderViewport(p, e->rect());
+    paintMoveMarker(p);
 }
 
 // ---------------------------------------------------------------------------
@@ -481,19 +482,10 @@ bool TGridControl::userWriteText(int col, int row, const QString &input, QString
         return false;
     Workbook &wb = workbook();
     const int s = sheetIndex();
-    QString text = input;
-    if (wb.cellType(s, col, row) == celltype::Edit && !text.startsWith(QLatin1Char('='))) {
-        const int charCase = int(wb.cellSetting(s, col, row, member::EditCharCase).toInt());
-        if (charCase == 0)
-            text = text.toLower();
-        else if (charCase == 2)
-            text = text.toUpper();
-        const int64_t maxLen = wb.cellSetting(s, col, row, member::EditMaxLength).toInt();
-        if (maxLen > 0 && text.size() > maxLen)
-            text.truncate(qsizetype(maxLen));
-    }
+    // The cell's type converts and checks the text (letter case, length,
+    // allowed characters, dates, numbers, limits, lists, masks).
     std::string err;
-    if (!wb.typeText(s, col, row, toUtf8(text), &err)) {
+    if (!wb.typeText(s, col, row, toUtf8(input), &err)) {
         if (error)
             *error = QString::fromStdString(err);
         return false;
@@ -533,6 +525,96 @@ bool TGridControl::userMoveBlock(const Rect &block, int destCol, int destRow)
     if (!userCanWriteBlock(b) || !userCanWriteBlock(dest))
         return false;
     return workbook().moveBlock(sheetIndex(), b, destCol, destRow);
+}
+
+bool TGridControl::userMoveColumns(int from, int count, int to)
+{
+    return userMoveSpan(true, from, count, to);
+}
+
+bool TGridControl::userMoveRows(int from, int count, int to)
+{
+    return userMoveSpan(false, from, count, to);
+}
+
+bool TGridControl::userMoveSpan(bool columns, int from, int count, int to)
+{
+    const int mode = operationMode();
+    if (mode == 1 || mode >= 3 || count <= 0 || from < 0 || to < 0)
+        return false;
+    const int last = columns ? lastCol() : lastRow();
+    if (from + count - 1 > last || to + count - 1 > last)
+        return false;
+    if (from == to)
+        return true;
+    if (protectedBook()) {
+        // Every column (row) from the span to where it goes shifts: none of
+        // them may hold a locked cell.
+        const int lo = std::min(from, to), hi = std::max(from, to) + count - 1;
+        const Workbook &wb = workbook();
+        const int s = sheetIndex();
+        for (int i = lo; i <= hi; ++i)
+            if (wb.cellSetting(s, columns ? i : -1, columns ? -1 : i, member::Locked).toBool())
+                return false;
+        bool locked = false;
+        const Rect span = columns ? Rect::columns(lo, hi) : Rect::rows(lo, hi);
+        sheet().forEachCell(span, [&](int c, int r, const Cell &) {
+            locked = locked || wb.cellSetting(s, c, r, member::Locked).toBool();
+        });
+        // Rows (columns) with settings of their own cross the span too.
+        std::vector<int> styled;
+        if (columns)
+            sheet().rows().forRows(0, kMaxRows, [&](const RowEntry &re) {
+                if (re.style != 0)
+                    styled.push_back(re.row);
+            });
+        else
+            for (const auto &[c, e] : sheet().columns())
+                if (e.style != 0)
+                    styled.push_back(c);
+        for (int other : styled)
+            for (int i = lo; i <= hi && !locked; ++i)
+                locked = wb.cellSetting(s, columns ? i : other, columns ? other : i, member::Locked).toBool();
+        if (locked)
+            return false;
+    }
+    Workbook &wb = workbook();
+    const bool ok = columns ? wb.moveColumns(sheetIndex(), from, count, to) : wb.moveRows(sheetIndex(), from, count, to);
+    if (ok) {
+        const Rect moved = columns ? Rect::columns(to, to + count - 1) : Rect::rows(to, to + count - 1);
+        selectBlock(moved, columns ? to : sheet().activeCol(), columns ? sheet().activeRow() : to);
+    }
+    return ok;
+}
+
+// The boundary nearest to a point of the header strip: the column (row)
+// before which a dragged span would land; one past the last visible one at
+// the far end.
+int TGridControl::dropGap(bool columns, const QPoint &pos) const
+{
+    const GridGeometry &g = geom_;
+    const int v = columns ? pos.x() : pos.y();
+    const auto &secs = columns ? g.cols() : g.rows();
+    if (secs.empty())
+        return -1;
+    for (const Section &sec : secs)
+        if (sec.size > 0 && v < sec.pos + sec.size / 2)
+            return sec.index;
+    return std::min(secs.back().index + 1, (columns ? lastCol() : lastRow()) + 1);
+}
+
+void TGridControl::paintMoveMarker(QPainter &p)
+{
+    if ((drag_ != Drag::MoveColumns && drag_ != Drag::MoveRows) || moveGap_ < 0)
+        return;
+    const GridGeometry &g = geom_;
+    const bool columns = drag_ == Drag::MoveColumns;
+    const int at = columns ? g.colX(moveGap_) : g.rowY(moveGap_);
+    const QColor c = palette().color(QPalette::Highlight);
+    if (columns)
+        p.fillRect(QRect(at - 1, 0, 3, g.cellsBottom()), c);
+    else
+        p.fillRect(QRect(0, at - 1, g.cellsRight(), 3), c);
 }
 
 // ---------------------------------------------------------------------------
@@ -1269,6 +1351,20 @@ void TGridControl::mousePressEvent(QMouseEvent *e)
         selectBlock(Rect::wholeSheet(), sheet().activeCol(), sheet().activeRow());
         return;
     }
+    // Dragging already selected whole columns (rows) by their header moves them.
+    if ((r == -1 || c == -1) && !shift && !ctrl) {
+        const Rect sel = normalized(selectionBlock());
+        const bool columns = r == -1;
+        const bool allowed = sheet().setting(columns ? member::AllowColMove : member::AllowRowMove).toBool();
+        if (allowed && sheet().selection().size() <= 1 &&
+            (columns ? sel.allRows() && !sel.allColumns() && c >= sel.col1 && c <= sel.col2
+                     : sel.allColumns() && !sel.allRows() && r >= sel.row1 && r <= sel.row2)) {
+            drag_ = columns ? Drag::MoveColumns : Drag::MoveRows;
+            moveSource_ = sel;
+            moveGap_ = -1;
+            return;
+        }
+    }
     if (r == -1) {   // column header
         const int from = shift ? anchorCol_ : c;
         drag_ = Drag::Columns;
@@ -1361,6 +1457,16 @@ void TGridControl::mouseMoveEvent(QMouseEvent *e)
     case Drag::MoveCells:
         viewport()->setCursor(Qt::DragMoveCursor);
         return;
+    case Drag::MoveColumns:
+    case Drag::MoveRows: {
+        const int gap = dropGap(drag_ == Drag::MoveColumns, pos);
+        viewport()->setCursor(Qt::DragMoveCursor);
+        if (gap != moveGap_) {
+            moveGap_ = gap;
+            viewport()->update();
+        }
+        return;
+    }
     }
 }
 
@@ -1381,6 +1487,17 @@ void TGridControl::mouseReleaseEvent(QMouseEvent *e)
             if (userMoveBlock(moveSource_, dc, dr))
                 selectBlock(Rect{dc, dr, dc + moveSource_.width() - 1, dr + moveSource_.height() - 1}, dc, dr);
         }
+    }
+    if (was == Drag::MoveColumns || was == Drag::MoveRows) {
+        const bool columns = was == Drag::MoveColumns;
+        const int gap = dropGap(columns, pos);
+        const int from = columns ? moveSource_.col1 : moveSource_.row1;
+        const int count = columns ? moveSource_.width() : moveSource_.height();
+        moveGap_ = -1;
+        viewport()->update();
+        if (gap >= 0 && (gap < from || gap > from + count))
+            userMoveSpan(columns, from, count, gap > from ? gap - count : gap);
+        return;
     }
     if (was == Drag::ResizeCol || was == Drag::ResizeRow || was == Drag::None)
         return;

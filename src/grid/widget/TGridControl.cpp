@@ -1495,9 +1495,20 @@ void TGridControl::mouseReleaseEvent(QMouseEvent *e)
         const int count = columns ? moveSource_.width() : moveSource_.height();
         moveGap_ = -1;
         viewport()->update();
-        if (gap >= 0 && (gap < from || gap > from + count))
-            userMoveSpan(columns, from, count, gap > from ? gap - count : gap);
-        return;
+        if ((pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            if (gap >= 0 && (gap < from || gap > from + count))
+                userMoveSpan(columns, from, count, gap > from ? gap - count : gap);
+            return;
+        }
+        // A plain click on a selected header selects that column (row) alone.
+        const int pc = g.colAt(pressPos_.x()), pr = g.rowAt(pressPos_.y());
+        if (columns && pc >= 0) {
+            anchorCol_ = pc;
+            selectBlock(Rect::columns(pc, pc), pc, std::max(topRow_, 0));
+        } else if (!columns && pr >= 0) {
+            anchorRow_ = pr;
+            selectBlock(Rect::rows(pr, pr), visibleNeighbourCol(-1, 1), pr);
+        }
     }
     if (was == Drag::ResizeCol || was == Drag::ResizeRow || was == Drag::None)
         return;

@@ -173,6 +173,9 @@ private:
     bool pasteText(const QString &text, const Rect &target);
     void installHandlers();
     void showTip(const QPoint &pos, const QPoint &global);
+    bool userMoveSpan(bool columns, int from, int count, int to);
+    int dropGap(bool columns, const QPoint &pos) const;
+    void paintMoveMarker(QPainter &p);
 
     std::unique_ptr<GridControl> engine_;
     std::unique_ptr<Listener> listener_;
@@ -191,11 +194,12 @@ private:
     QPixmap frozen_;   // what shows while painting is suspended (98)
 
     // Mouse state.
-    enum class Drag { None, Cells, Columns, Rows, ResizeCol, ResizeRow, MoveCells };
+    enum class Drag { None, Cells, Columns, Rows, ResizeCol, ResizeRow, MoveCells, MoveColumns, MoveRows };
     Drag drag_ = Drag::None;
     int anchorCol_ = 0, anchorRow_ = 0;
     int resizeIndex_ = -1, resizeStart_ = 0, resizeOrig_ = 0;
     Rect moveSource_;
+    int moveGap_ = -1;   // column (row) before which dragged columns (rows) land
     QPoint pressPos_;
     int64_t handle_ = 0;
 };

@@ -204,3 +204,49 @@ TEST_F(EditingTest, HeaderEdgeDragResizesAndDoubleClickFits)
     f.setPointSizeF(10);
     EXPECT_GE(fitted, QFontMetrics(f).horizontalAdvance("a rather long text for one column"));
 }
+
+TEST_F(EditingTest, DraggingSelectedHeadersMovesColumnsAndRows)
+{
+    wb().setValue(s(), 1, 0, CellValue::ofText("B"));
+    wb().setValue(s(), 3, 0, CellValue::ofText("D"));
+    wb().setValue(s(), 0, 2, CellValue::ofText("row3"));
+    const GridGeometry &g = grid->gridGeometry();
+    const int hy = g.headerHeight() / 2, hx = g.headerWidth() / 2;
+    auto dragColumnHeader = [&](int from, int toX) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(centre(from, 0).x(), hy));
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(centre(from, 0).x(), hy));
+        QTest::mouseMove(grid->viewport(), QPoint(toX, hy));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(toX, hy));
+        QApplication::processEvents();
+    };
+    // Without 397 the drag only selects.
+    dragColumnHeader(1, g.cellRect(4, 0).left() + 2);
+    EXPECT_EQ(text(1, 0), "B");
+
+    // With it, B lands before E (the boundary nearest the pointer): A C D B.
+    wb().setSheetSetting(s(), member::AllowColMove, Variant(true));
+    dragColumnHeader(1, g.cellRect(4, 0).left() + 2);
+    EXPECT_EQ(text(1, 0), "");
+    EXPECT_EQ(text(2, 0), "D");
+    EXPECT_EQ(text(3, 0), "B");
+    EXPECT_EQ(sheet().selection().back(), Rect::columns(3, 3)) << "the moved column stays selected";
+
+    // Rows by the row header, with 398.
+    wb().setSheetSetting(s(), member::AllowRowMove, Variant(true));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(hx, centre(0, 2).y()));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(hx, centre(0, 2).y()));
+    QTest::mouseMove(grid->viewport(), QPoint(hx, g.cellRect(0, 0).top() + 2));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(hx, g.cellRect(0, 0).top() + 2));
+    EXPECT_EQ(text(0, 0), "row3");
+    EXPECT_EQ(text(3, 1), "B");
+
+    // Under protection a locked cell among the shifted columns refuses the move.
+    lockAllBut({});
+    EXPECT_FALSE(grid->userMoveColumns(0, 1, 2));
+    wb().setCellSetting(s(), Rect::wholeSheet(), member::Locked, Variant(false));
+    EXPECT_TRUE(grid->userMoveColumns(0, 1, 2));
+    EXPECT_EQ(text(2, 0), "row3");
+    wb().setCellSetting(s(), Rect::cell(5, 7), member::Locked, Variant(true));
+    EXPECT_FALSE(grid->userMoveColumns(2, 1, 6)) << "F8 is locked and would shift";
+    EXPECT_TRUE(grid->userMoveColumns(2, 1, 3));
+}

@@ -219,3 +219,91 @@ TEST(OfficeVerify, SsconvertReadsOursAndWeReadItsFiles)
             << from << " -> " << to;
     }
 }
+
+// Facts of the kinds given by their first letters ("CM" cells and merged
+// areas), leaving out those at the positions in `skip` ("sheet\trow\tcol\t").
+std::set<std::string> only(const std::set<std::string> &facts, const std::string &kinds,
+                           const std::set<std::string> &skip = {})
+{
+    std::set<std::string> out;
+    for (const std::string &f : facts) {
+        if (kinds.find(f[0]) == std::string::npos)
+            continue;
+        if (f[0] == 'C' || f[0] == 'F') {
+            size_t end = 2;
+            for (int k = 0; k < 3; ++k)
+                end = f.find('\t', end) + 1;
+            if (skip.count(f.substr(2, end - 2)))
+                continue;
+        }
+        out.insert(f);
+    }
+    return out;
+}
+
+// LibreOffice Calc opens our .xls and .xlsx and saves each in both formats
+// (two batched headless conversions with a private profile). What it saved
+// shows what it read: xlrd reads its .xls (numbers as stored, to the bit),
+// openpyxl its .xlsx (formula texts). We then read every file it saved and
+// must see what those readers see.
+TEST(OfficeVerify, LibreOfficeReadsOursAndWeReadItsFiles)
+{
+    std::string out;
+    // CI installs it (scripts/install-deps.sh): a missing program is a failure.
+    ASSERT_TRUE(run("command -v soffice >/dev/null 2>&1", out))
+        << "LibreOffice (soffice) is not installed: run scripts/install-deps.sh";
+    ASSERT_TRUE(hasPythonModule("openpyxl") && hasPythonModule("xlrd")) << "python3-openpyxl or python3-xlrd missing";
+    TempDir dir;
+    Workbook wb;
+    verificationBook(wb);
+    ASSERT_TRUE(office::exportXls(wb, dir.file("ours_b.xls")));
+    ASSERT_TRUE(office::exportXlsx(wb, dir.file("ours_x.xlsx")));
+    const std::string profile = "-env:UserInstallation=file://" + dir.file("lo_profile");
+    for (const char *to : {"xlsx", "xls"}) {
+        const std::string cmd = "cd '" + dir.file("") + "' && timeout 90 soffice --headless --norestore " + profile +
+                                " --convert-to " + to + " --outdir '" + dir.file(std::string("lo_") + to) +
+                                "' ours_b.xls ours_x.xlsx 2>&1";
+        ASSERT_TRUE(run(cmd, out)) << out;
+    }
+    // LibreOffice recalculates formulas and keeps booleans and error values
+    // as formulas (TRUE(), NA()): formula results are compared between the
+    // readers of its files only, formula texts where we wrote formulas.
+    const std::set<std::string> want = expectedFacts(wb, true, false), wantFormulas = only(expectedFacts(wb, true), "F");
+    std::set<std::string> formulaCells;
+    for (const std::string &f : wantFormulas)
+        if (f[0] == 'F') {
+            size_t end = 2;
+            for (int k = 0; k < 3; ++k)
+                end = f.find('\t', end) + 1;
+            formulaCells.insert(f.substr(2, end - 2));
+        }
+    for (const char *from : {"ours_b", "ours_x"}) {
+        const std::string loXls = dir.file(std::string("lo_xls/") + from + ".xls");
+        const std::string loXlsx = dir.file(std::string("lo_xlsx/") + from + ".xlsx");
+        const std::set<std::string> xlrdSees = readFacts("xls", loXls);
+        std::set<std::string> openpyxlSees = readFacts("xlsx", loXlsx);
+        // An error value is saved as a formula with an empty text: no formula.
+        std::erase_if(openpyxlSees, [](const std::string &f) { return f[0] == 'F' && f.back() == '\t'; });
+        // LibreOffice read our sheet names, values, merged areas and formulas.
+        EXPECT_EQ(firstDifference(only(want, "SCM"), only(xlrdSees, "SCM", formulaCells)), "") << from;
+        std::set<std::string> formulasSeen;
+        for (const std::string &f : only(openpyxlSees, "F"))
+            if (only({f}, "F", formulaCells).empty())
+                formulasSeen.insert(f);
+        EXPECT_EQ(firstDifference(wantFormulas, formulasSeen), "") << from;
+        // We read its files as the other readers do.
+        for (const std::string &path : {loXls, loXlsx}) {
+            Workbook back;
+            std::string error;
+            ASSERT_TRUE(office::importExcel(back, path, &error)) << path << ": " << error;
+            const bool xlsx = path == loXlsx;
+            const std::set<std::string> ours = expectedFacts(back, xlsx);
+            EXPECT_EQ(firstDifference(xlsx ? openpyxlSees : xlrdSees, ours), "") << path;
+            std::set<std::string> formulasRead;
+            for (const std::string &f : only(expectedFacts(back, true), "F"))
+                if (only({f}, "F", formulaCells).empty())
+                    formulasRead.insert(f);
+            EXPECT_EQ(firstDifference(wantFormulas, formulasRead), "") << path;
+        }
+    }
+}

@@ -42,7 +42,7 @@ public:
 
     // A formula copied by (dCol, dRow): relative references move (copy and
     // paste, fill). The text is returned unchanged when it does not parse.
-    std::string translate(std::string_view formula, int dCol, int dRow) const;
+    std::string translate(std::string_view formula, int dCol, int dRow) const override;
 
     // grid::Calculator
     bool normalize(int sheet, std::string_view text, std::string &stored, std::string &error) override;

@@ -44,6 +44,14 @@ public:
     // A named variable was added, changed or removed.
     virtual void nameChanged(std::string_view name) = 0;
 
+    // A formula copied by (dCol, dRow) cells, as paste and fill place it:
+    // relative references move. The default keeps the text.
+    virtual std::string translate(std::string_view formula, int dCol, int dRow) const
+    {
+        (void)dCol, (void)dRow;
+        return std::string(formula);
+    }
+
     // Full recalculation of every formula (the recalculate member, after load).
     virtual void recalculateAll() = 0;
     // Recalculates one formula cell and what depends on it (member 314), also

@@ -689,8 +689,13 @@ bool TGridControl::pasteNative(const QByteArray &bytes, const Rect &target)
                 }
                 const bool hadFormula = !wb.formula(s, c, r).empty();
                 wb.setCellRaw(s, c, r, src ? src->value() : CellValue{}, wb.styles().intern(std::move(style)));
-                if (hadFormula || (src && !src->formula.empty()))
-                    wb.setFormula(s, Rect::cell(c, r), src ? src->formula : std::string());
+                std::string formula = src ? src->formula : std::string();
+                // Relative references move with the copy, as in any spreadsheet.
+                if (!formula.empty() && blk->originCol >= 0 && wb.calculator())
+                    formula = wb.calculator()->translate(formula, c - (blk->originCol + src->dc),
+                                                         r - (blk->originRow + src->dr));
+                if (hadFormula || !formula.empty())
+                    wb.setFormula(s, Rect::cell(c, r), formula);
                 any = true;
             }
         if (!guard && !fill)

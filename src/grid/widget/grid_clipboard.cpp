@@ -112,6 +112,8 @@ ClipBlock capture(const Workbook &wb, int s, const Rect &block)
     out.rows = b.height();
     if (b.empty() || (long long)out.cols * out.rows > kMaxCells)
         return ClipBlock{};
+    out.originCol = b.col1;
+    out.originRow = b.row1;
     const Sheet &sh = wb.sheet(s);
     for (int r = b.row1; r <= b.row2; ++r)
         for (int c = b.col1; c <= b.col2; ++c) {
@@ -159,6 +161,10 @@ QByteArray toNative(const ClipBlock &b)
         merges.append(QJsonArray{m.col1, m.row1, m.col2, m.row2});
     QJsonObject root{{"format", "grid-cells"}, {"version", 1}, {"cols", b.cols}, {"rows", b.rows},
                      {"cells", cells}, {"merges", merges}};
+    if (b.originCol >= 0 && b.originRow >= 0) {
+        root["oc"] = b.originCol;
+        root["or"] = b.originRow;
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -184,6 +190,10 @@ std::optional<ClipBlock> fromNative(const QByteArray &bytes, std::string *error)
     if (b.cols < 1 || b.rows < 1 || b.cols > kMaxColumns || b.rows > kMaxRows ||
         (long long)b.cols * b.rows > kMaxCells)
         return fail("bad block size");
+    b.originCol = root["oc"].toInt(-1);
+    b.originRow = root["or"].toInt(-1);
+    if (b.originCol < 0 || b.originRow < 0 || b.originCol >= kMaxColumns || b.originRow >= kMaxRows)
+        b.originCol = b.originRow = -1;
     QJsonArray cells = root["cells"].toArray();
     if (cells.size() > b.cols * (long long)b.rows)
         return fail("too many cells");

@@ -38,6 +38,7 @@ struct ClipCell {
 
 struct ClipBlock {
     int cols = 0, rows = 0;
+    int originCol = -1, originRow = -1;   // where it was copied from; -1: unknown
     std::vector<ClipCell> cells;     // cells with a value, formula or settings
     std::vector<Rect> merges;        // relative to the corner
 };

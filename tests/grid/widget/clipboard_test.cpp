@@ -2,6 +2,7 @@
 // formats, protection of locked cells on paste, and untrusted input.
 #include "widget_fixture.h"
 
+#include "grid/calc/workbook_calculator.h"
 #include "grid/widget/grid_clipboard.h"
 
 #include <QClipboard>
@@ -55,6 +56,40 @@ TEST_F(WidgetFixture, RoundTripKeepsValuesFormatsFormulasAndMerges)
     EXPECT_EQ(*wb().mergeAt(s(), 5, 12), (Rect{5, 12, 6, 12}));
     EXPECT_TRUE(wb().modified());
     EXPECT_EQ(wb().check(), "");
+}
+
+TEST_F(WidgetFixture, PastedFormulasMoveTheirRelativeReferences)
+{
+    calc::InstalledCalculator installed(wb());
+    wb().setValue(s(), 0, 0, CellValue::ofNumber(2));
+    wb().setValue(s(), 0, 1, CellValue::ofNumber(3));
+    wb().setFormula(s(), Rect::cell(1, 0), "=A1*10");
+    wb().setFormula(s(), Rect::cell(1, 1), "=$A$2+A2");
+    grid->setActiveCell(1, 0);
+    grid->setActiveCell(1, 1, true);
+    ASSERT_TRUE(grid->copySelection());
+    grid->setActiveCell(3, 4);
+    ASSERT_TRUE(grid->pasteAtSelection());
+    EXPECT_EQ(wb().formula(s(), 3, 4), "=C5*10");
+    EXPECT_EQ(wb().formula(s(), 3, 5), "=$A$2+C6");
+    EXPECT_EQ(text(3, 5), "3");
+    wb().setValue(s(), 2, 4, CellValue::ofNumber(4));
+    EXPECT_EQ(text(3, 4), "40");
+
+    // One copied formula filling a block moves for each cell.
+    grid->setActiveCell(1, 0);
+    ASSERT_TRUE(grid->copySelection());
+    grid->setActiveCell(4, 0);
+    grid->setActiveCell(4, 2, true);
+    ASSERT_TRUE(grid->pasteAtSelection());
+    EXPECT_EQ(wb().formula(s(), 4, 0), "=D1*10");
+    EXPECT_EQ(wb().formula(s(), 4, 2), "=D3*10");
+    // A reference moved off the sheet cannot point anywhere.
+    grid->setActiveCell(3, 4);
+    ASSERT_TRUE(grid->copySelection());
+    grid->setActiveCell(0, 0);
+    ASSERT_TRUE(grid->pasteAtSelection());
+    EXPECT_EQ(text(0, 0), "#REF!");
 }
 
 TEST_F(WidgetFixture, PasteOfTextSplitsOnTabsAndLineBreaks)

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string text = nl == std::string::npos ? all : all.substr(nl + 1);
 
     InputMask m = parseMask(mask);
-    if (m.valid && m.slots.size() > kMaxMaskLength)
+    if (m.valid && m.positions.size() > kMaxMaskLength)
         std::abort();
     maskAccepts(m, text);
     maskPlaceholder(m);

@@ -83,10 +83,10 @@ InputMask parseMask(std::string_view text)
     InputMask m;
     const std::u32string u = decodeUtf8(text);
     for (size_t i = 0; i < u.size(); ++i) {
-        if (m.slots.size() >= kMaxMaskLength) {
+        if (m.positions.size() >= kMaxMaskLength) {
             m.valid = false;
             m.error = "Маска ввода длиннее " + std::to_string(kMaxMaskLength) + " символов";
-            m.slots.clear();
+            m.positions.clear();
             return m;
         }
         MaskSlot slot;
@@ -98,14 +98,14 @@ InputMask parseMask(std::string_view text)
             if (i + 1 >= u.size()) {
                 m.valid = false;
                 m.error = "Маска ввода кончается знаком \\";
-                m.slots.clear();
+                m.positions.clear();
                 return m;
             }
             slot.ch = u[++i];
             break;
         default: slot.ch = u[i]; break;
         }
-        m.slots.push_back(slot);
+        m.positions.push_back(slot);
     }
     return m;
 }
@@ -125,10 +125,10 @@ bool maskAccepts(const InputMask &mask, std::string_view utf8)
     if (!mask.valid)
         return false;
     const std::u32string u = decodeUtf8(utf8);
-    if (u.size() != mask.slots.size())
+    if (u.size() != mask.positions.size())
         return false;
     for (size_t i = 0; i < u.size(); ++i)
-        if (!maskSlotAccepts(mask.slots[i], u[i]))
+        if (!maskSlotAccepts(mask.positions[i], u[i]))
             return false;
     return true;
 }
@@ -136,7 +136,7 @@ bool maskAccepts(const InputMask &mask, std::string_view utf8)
 std::string maskPlaceholder(const InputMask &mask)
 {
     std::u32string u;
-    for (const MaskSlot &s : mask.slots)
+    for (const MaskSlot &s : mask.positions)
         u += s.kind == MaskSlot::Literal ? s.ch : U'_';
     return encodeUtf8(u);
 }
@@ -407,7 +407,9 @@ const char *charSetDescription(int set)
     }
 }
 
-bool charAllowed(int set, char32_t ch)
+} // namespace
+
+bool editCharAllowed(int set, char32_t ch)
 {
     switch (set) {
     case 1: return isLetter(ch) || ch == U' ';
@@ -416,6 +418,8 @@ bool charAllowed(int set, char32_t ch)
     default: return true;
     }
 }
+
+namespace {
 
 // Empty when the text keeps the edit cell's length and character rules.
 std::string editTextProblem(const Workbook &wb, int s, int c, int r, std::string_view text)
@@ -428,7 +432,7 @@ std::string editTextProblem(const Workbook &wb, int s, int c, int r, std::string
     if (maxLen > 0 && int64_t(u.size()) > maxLen)
         return "Текст длиннее допустимых " + std::to_string(maxLen) + " символов";
     for (char32_t ch : u)
-        if (!charAllowed(charSet, ch))
+        if (!editCharAllowed(charSet, ch))
             return "Символ «" + encodeUtf8(std::u32string(1, ch)) + "» здесь недопустим: разрешены " +
                    charSetDescription(charSet);
     return {};

@@ -40,10 +40,10 @@ struct MaskSlot {
 };
 
 struct InputMask {
-    std::vector<MaskSlot> slots;
+    std::vector<MaskSlot> positions;
     bool valid = true;
     std::string error;   // why the mask is not valid (Russian)
-    bool empty() const { return slots.empty(); }
+    bool empty() const { return positions.empty(); }
 };
 
 InputMask parseMask(std::string_view mask);
@@ -60,6 +60,10 @@ std::u32string decodeUtf8(std::string_view s);
 std::string encodeUtf8(std::u32string_view s);
 bool isLetter(char32_t ch);   // Latin or Cyrillic letter
 bool isDigit(char32_t ch);
+// Whether the allowed-characters setting of an edit cell (156) lets the
+// character in: 0 and 4 any, 1 letters and space, 2 letters, digits, point,
+// comma, space and minus, 3 digits, point and minus.
+bool editCharAllowed(int charSet, char32_t ch);
 
 // --- drop-down lists and check boxes ---------------------------------------------
 // Items of a list cell (member 148: items separated by tabs).

@@ -1,4 +1,5 @@
 #include "grid/widget/TGridControl.h"
+#include "grid/widget/type_editors.h"
 
 #include "grid/core/cell_format.h"
 #include "grid/widget/grid_clipboard.h"
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -135,6 +137,7 @@ TGridControl::TGridControl(QWidget *parent)
     handle_ = nextHandle();
     handleRegistry()[handle_] = this;
 
+    installTypeEditors(*this);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -306,6 +309,7 @@ void TGridControl::updateTabs()
 
 void TGridControl::scrollContentsBy(int, int)
 {
+    hideTextTip();
     leftCol_ = horizontalScrollBar()->value();
     topRow_ = verticalScrollBar()->value();
     placeEditor();
@@ -421,6 +425,25 @@ int TGridControl::lastCol() const
 int TGridControl::lastRow() const
 {
     return std::max(0, sheet().rowCount() - 1);
+}
+
+// With the column (row) restriction on (99, 100), the active cell goes no
+// further than one past the last column (row) holding data, so a list can
+// grow by one entry at a time but the user does not wander into the void.
+int TGridControl::navLastCol() const
+{
+    if (!sheet().setting(member::RestrictCols).toBool())
+        return lastCol();
+    const Rect used = sheet().usedRange();
+    return std::min(lastCol(), used.empty() ? 0 : used.col2 + 1);
+}
+
+int TGridControl::navLastRow() const
+{
+    if (!sheet().setting(member::RestrictRows).toBool())
+        return lastRow();
+    const Rect used = sheet().usedRange();
+    return std::min(lastRow(), used.empty() ? 0 : used.row2 + 1);
 }
 
 bool TGridControl::hasValue(int c, int r) const
@@ -745,7 +768,8 @@ bool TGridControl::pasteText(const QString &text, const Rect &target)
 int TGridControl::visibleNeighbourCol(int c, int step) const
 {
     const Sheet &sh = sheet();
-    for (int n = c + step; n >= 0 && n <= lastCol(); n += step)
+    const int last = navLastCol();
+    for (int n = c + step; n >= 0 && n <= last; n += step)
         if (!sh.columnHidden(n))
             return n;
     return c;
@@ -754,7 +778,8 @@ int TGridControl::visibleNeighbourCol(int c, int step) const
 int TGridControl::visibleNeighbourRow(int r, int step) const
 {
     const Sheet &sh = sheet();
-    for (int n = r + step; n >= 0 && n <= lastRow(); n += step)
+    const int last = navLastRow();
+    for (int n = r + step; n >= 0 && n <= last; n += step)
         if (!sh.rowHidden(n))
             return n;
     return r;
@@ -778,8 +803,8 @@ void TGridControl::selectBlock(const Rect &b, int activeCol, int activeRow, bool
 
 void TGridControl::setActiveCell(int col, int row, bool extend)
 {
-    col = std::clamp(col, 0, lastCol());
-    row = std::clamp(row, 0, lastRow());
+    col = std::clamp(col, 0, navLastCol());
+    row = std::clamp(row, 0, navLastRow());
     if (extend && operationMode() != 3) {
         const int ac = sheet().activeCol(), ar = sheet().activeRow();
         Rect b = normalized(Rect{ac, ar, col, row});
@@ -901,8 +926,8 @@ QPoint TGridControl::nextCell(int col, int row, bool forward) const
     // Past the end of the row: on to the next (previous) row.
     int nr = visibleNeighbourRow(r, forward ? 1 : -1);
     if (nr == r)
-        nr = forward ? 0 : lastRow();
-    int first = forward ? -1 : lastCol() + 1;
+        nr = forward ? 0 : navLastRow();
+    int first = forward ? -1 : navLastCol() + 1;
     int nc = visibleNeighbourCol(first, forward ? 1 : -1);
     if (nc == first)
         nc = c;
@@ -1025,6 +1050,25 @@ void TGridControl::enterMove(Qt::KeyboardModifiers mods)
 // ---------------------------------------------------------------------------
 // editing
 
+void TGridControl::setRefusalHandler(std::function<void(const QString &)> handler)
+{
+    refusalHandler_ = std::move(handler);
+}
+
+void TGridControl::reportRefusal(const QString &message)
+{
+    if (message.isEmpty())
+        return;
+    if (refusalHandler_) {
+        refusalHandler_(message);
+        return;
+    }
+    QPoint at = viewport()->mapToGlobal(QPoint(0, 0));
+    if (editor_)
+        at = viewport()->mapToGlobal(editor_->widget()->geometry().bottomLeft());
+    QToolTip::showText(at, message, this);
+}
+
 void TGridControl::setEditorFactory(int cellType, EditorFactory factory)
 {
     if (factory)
@@ -1044,6 +1088,8 @@ bool TGridControl::startEditing(const QString &typed, bool replace)
     Workbook &wb = workbook();
     const int s = sheetIndex();
     const int type = wb.cellType(s, c, r);
+    if (!typeTakesTypedText(type))
+        return false;   // check boxes, buttons, pictures, static text
     EditorRequest req{type, c, r, viewport()};
     auto it = factories_.find(type);
     editor_ = it != factories_.end() ? it->second(req) : nullptr;
@@ -1060,7 +1106,7 @@ bool TGridControl::startEditing(const QString &typed, bool replace)
     if (!f.empty())
         current = QString::fromStdString(f.front() == '=' ? std::string(f) : "=" + std::string(f));
     else
-        current = QString::fromStdString(wb.displayText(s, c, r));
+        current = QString::fromStdString(editTextOf(wb, s, c, r));
     editor_->setText(replace || current.isEmpty() ? typed : current + typed);
     if (auto *plain = dynamic_cast<PlainTextEditor *>(editor_.get()))
         plain->setArrowsLeave(editByTyping_);
@@ -1143,11 +1189,10 @@ bool TGridControl::commitEditing()
     QString before;
     std::string_view f = workbook().formula(editSheet_, editCol_, editRow_);
     bool changed = true;
-    if (f.empty() && QString::fromStdString(workbook().displayText(editSheet_, editCol_, editRow_)) == text)
+    if (f.empty() && QString::fromStdString(editTextOf(workbook(), editSheet_, editCol_, editRow_)) == text)
         changed = false;
     if (changed && !userWriteText(editCol_, editRow_, text, &err)) {
-        if (!err.isEmpty())
-            QToolTip::showText(viewport()->mapToGlobal(editor_->widget()->geometry().bottomLeft()), err, this);
+        reportRefusal(err);
         editor_->widget()->setFocus();
         return false;
     }
@@ -1171,6 +1216,7 @@ bool TGridControl::focusNextPrevChild(bool)
 
 void TGridControl::keyPressEvent(QKeyEvent *e)
 {
+    hideTextTip();
     if (editor_ && editor_->widget()->isVisible()) {
         // Keys that reach the grid while a cell is edited belong to the editor.
         QApplication::sendEvent(editor_->widget(), e);
@@ -1257,6 +1303,11 @@ void TGridControl::keyPressEvent(QKeyEvent *e)
     case Qt::Key_F2:
         startEditing();
         return;
+    case Qt::Key_Space:
+        // Space toggles a check box and presses a button cell.
+        if (!shift && !ctrl && activateTypedCell(*this, sheet().activeCol(), sheet().activeRow(), nullptr))
+            return;
+        break;
     case Qt::Key_Delete:
         if (!shift)
             for (const Rect &b : std::vector<Rect>(sheet().selection()))
@@ -1410,6 +1461,9 @@ void TGridControl::mousePressEvent(QMouseEvent *e)
         selectBlock(b, b.col1, b.row1, true);
     } else {
         setActiveCell(c, r, shift);
+        // Check boxes, buttons, drop-down and spin buttons act on the click.
+        if (!shift && activateTypedCell(*this, c, r, &pos))
+            drag_ = Drag::None;
     }
 }
 
@@ -1419,6 +1473,8 @@ void TGridControl::mouseMoveEvent(QMouseEvent *e)
     const GridGeometry &g = gridGeometry();
     switch (drag_) {
     case Drag::None:
+        if (tip_ && tip_->isVisible() && !tipRect_.contains(pos))
+            hideTextTip();
         if (columnEdgeAt(pos) >= 0)
             viewport()->setCursor(Qt::SplitHCursor);
         else if (rowEdgeAt(pos) >= 0)
@@ -1611,20 +1667,65 @@ void TGridControl::showTip(const QPoint &pos, const QPoint &global)
         QToolTip::hideText();
         return;
     }
-    QString tip;
-    if (const CellExtras *ex = sheet().extras(c, r); ex && !ex->note.empty())
-        tip = QString::fromStdString(ex->note);
-    else if (workbook().setting(member::TextTips).toInt() != 0) {
-        // The full text of a cell whose text is cut.
-        const std::string t = workbook().displayText(sheetIndex(), c, r);
-        const CellLook &l = looks_.look(workbook(), sheetIndex(), c, r);
-        if (!t.empty() && QFontMetrics(l.font).horizontalAdvance(QString::fromStdString(t)) > g.cellRect(c, r).width() - 6)
-            tip = QString::fromStdString(t);
+    if (const CellExtras *ex = sheet().extras(c, r); ex && !ex->note.empty()) {
+        hideTextTip();
+        QToolTip::showText(global, QString::fromStdString(ex->note), viewport(), g.cellRect(c, r));
+        return;
     }
-    if (tip.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(global, tip, viewport(), g.cellRect(c, r));
+    QToolTip::hideText();
+    // Text tips (277): 0 none; 1 and 3 beside the pointer, 2 and 4 over the
+    // cell; 3 and 4 only while the grid has the focus.
+    const int mode = int(workbook().setting(member::TextTips).toInt());
+    if (mode <= 0 || mode > 4 || ((mode == 3 || mode == 4) && !hasFocus())) {
+        hideTextTip();
+        return;
+    }
+    // The full text of a cell whose text is cut.
+    const Workbook &wb = workbook();
+    const QString text = QString::fromStdString(wb.displayText(sheetIndex(), c, r));
+    const CellLook &l = looks_.look(wb, sheetIndex(), c, r);
+    Rect area = Rect::cell(c, r);
+    if (auto m = sheet().merges().find(c, r))
+        area = *m;
+    const QRect cell = g.areaRect(area);
+    if (text.isEmpty() || QFontMetrics(l.font).horizontalAdvance(text) <= cell.width() - 6) {
+        hideTextTip();
+        return;
+    }
+    if (!tip_) {
+        tip_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        tip_->setMargin(2);
+        tip_->setFrameShape(QFrame::Box);
+        tip_->setAutoFillBackground(true);
+    }
+    // The appearance set through 302; unset parts as 301 reports them.
+    auto setting = [&](MemberId id, Variant fallback) {
+        Variant v = wb.setting(id);
+        return v.isNull() ? fallback : v;
+    };
+    QFont f(QString::fromStdString(setting(key::TextTipFontName, Variant("Arial")).toString()));
+    const int64_t size = std::abs(setting(key::TextTipFontSize, Variant(int64_t(8))).toInt());
+    f.setPointSize(int(std::clamp<int64_t>(size, 1, 400)));
+    f.setBold(wb.setting(key::TextTipBold).toBool());
+    f.setItalic(wb.setting(key::TextTipItalic).toBool());
+    QPalette pal = tip_->palette();
+    pal.setColor(QPalette::Window, units::toQColor(setting(key::TextTipBackColor, Variant(int64_t(0x00E1FFFF))).toInt(),
+                                                   QColor(255, 255, 225)));
+    pal.setColor(QPalette::WindowText, units::toQColor(setting(key::TextTipForeColor, Variant(int64_t(0))).toInt(), Qt::black));
+    tip_->setPalette(pal);
+    tip_->setFont(f);
+    tip_->setText(text);
+    tip_->adjustSize();
+    const QPoint at = (mode == 2 || mode == 4) ? viewport()->mapToGlobal(cell.topLeft()) : global + QPoint(12, 16);
+    tip_->move(at);
+    tip_->show();
+    tipRect_ = cell;
+}
+
+void TGridControl::hideTextTip()
+{
+    if (tip_)
+        tip_->hide();
 }
 
 bool TGridControl::viewportEvent(QEvent *e)
@@ -1634,6 +1735,8 @@ bool TGridControl::viewportEvent(QEvent *e)
         showTip(he->pos(), he->globalPos());
         return true;
     }
+    if (e->type() == QEvent::Leave || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::Wheel)
+        hideTextTip();
     return QAbstractScrollArea::viewportEvent(e);
 }
 

@@ -21,9 +21,11 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
+class QLabel;
 class QTabBar;
 
 namespace grid {
@@ -63,6 +65,11 @@ public:
     // A text typed into a cell: converted and validated by the cell's type.
     // False (with a message) when refused.
     bool userWriteText(int col, int row, const QString &text, QString *error = nullptr);
+    // Shows why a typed text was refused (the cell keeps its value). The
+    // default shows the message as a tool tip under the editor; tests and
+    // owners may replace it.
+    void setRefusalHandler(std::function<void(const QString &message)> handler);
+    void reportRefusal(const QString &message);
     // Clears the unlocked cells of a block; returns how many cells were cleared.
     int userClear(const Rect &block);
     // Moves a block (drag and drop of cells): refused as a whole when the
@@ -101,6 +108,9 @@ public:
     // Drops the cached cell looks and laid-out texts (the benchmark's cold paint).
     void clearPaintCaches() { looks_.clear(); }
     int activeSheetIndex() const { return workbook().activeSheet(); }
+    // The window that shows the whole text of a cut cell (277), null before
+    // the first tip.
+    QLabel *textTip() const { return tip_; }
 
 signals:
     // 1-based column and row; 0 stands for the header strips.
@@ -116,6 +126,9 @@ signals:
     // 1-based sheet numbers.
     void OnSheetChanged(int OldSheet, int NewSheet);
     void OnEditChange(int Col, int Row);
+    // A button cell was pressed (ButtonDown 1) or a check box toggled
+    // (ButtonDown 1 when it is now checked, else 0), by a click or Space.
+    void OnButtonClicked(int Col, int Row, int ButtonDown);
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -163,6 +176,8 @@ private:
     int visibleNeighbourRow(int r, int step) const;
     int lastCol() const;
     int lastRow() const;
+    int navLastCol() const;
+    int navLastRow() const;
     bool hasValue(int c, int r) const;
     // Mouse helpers: the header edge under a point (resizing), -1 when none.
     int columnEdgeAt(const QPoint &pos) const;
@@ -186,10 +201,14 @@ private:
     int leftCol_ = 0, topRow_ = 0;
     int lastSheet_ = 0;
     std::map<int, EditorFactory> factories_;
+    std::function<void(const QString &)> refusalHandler_;
     std::unique_ptr<CellEditor> editor_;
     int editCol_ = -1, editRow_ = -1, editSheet_ = -1;
     bool editByTyping_ = false;
     QTabBar *tabs_ = nullptr;
+    QLabel *tip_ = nullptr;
+    QRect tipRect_;   // the cell the text tip stands for, viewport pixels
+    void hideTextTip();
     bool updatingTabs_ = false;
     QPixmap frozen_;   // what shows while painting is suspended (98)
 

@@ -48,51 +48,65 @@ bool PlainTextEditor::event(QEvent *e)
     return QLineEdit::event(e);
 }
 
+void PlainTextEditor::finish(int key, Qt::KeyboardModifiers mods)
+{
+    if (done_)
+        return;
+    done_ = true;
+    if (onCommit)
+        onCommit(key, mods);
+    // The grid lets go of an editor it is done with; one whose text was
+    // refused stays open and must be able to commit again.
+    if (onCommit)
+        done_ = false;
+}
+
+void PlainTextEditor::cancel()
+{
+    if (done_)
+        return;
+    done_ = true;
+    if (onCancel)
+        onCancel();
+}
+
 void PlainTextEditor::keyPressEvent(QKeyEvent *e)
 {
-    auto finish = [&](int key) {
-        if (done_)
-            return;
-        done_ = true;
-        if (onCommit)
-            onCommit(key, e->modifiers());
-    };
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        finish(e->key());
+        finish(e->key(), e->modifiers());
         return;
     case Qt::Key_Escape:
-        if (!done_) {
-            done_ = true;
-            if (onCancel)
-                onCancel();
-        }
+        cancel();
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (arrowsLeave_) {
-            finish(e->key());
+            finish(e->key(), e->modifiers());
             return;
         }
         break;
     case Qt::Key_Left:
         if (arrowsLeave_ && cursorPosition() == 0 && !hasSelectedText()) {
-            finish(e->key());
+            finish(e->key(), e->modifiers());
             return;
         }
         break;
     case Qt::Key_Right:
         if (arrowsLeave_ && cursorPosition() == int(QLineEdit::text().size()) && !hasSelectedText()) {
-            finish(e->key());
+            finish(e->key(), e->modifiers());
             return;
         }
         break;
     default: break;
     }
     QLineEdit::keyPressEvent(e);
+    // A key the line edit ignores would travel up to the grid, which hands
+    // keys back to its editor: the editor keeps every key.
+    e->accept();
 }
 
 void PlainTextEditor::focusOutEvent(QFocusEvent *e)
@@ -102,11 +116,7 @@ void PlainTextEditor::focusOutEvent(QFocusEvent *e)
     // clicking elsewhere in the program commits.
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
         return;
-    if (!done_) {
-        done_ = true;
-        if (onCommit)
-            onCommit(0, Qt::NoModifier);
-    }
+    finish(0, Qt::NoModifier);
 }
 
 std::unique_ptr<CellEditor> makePlainTextEditor(const EditorRequest &req)

@@ -29,6 +29,8 @@ public:
     // How far the editor wants to grow to the right, in pixels, for its
     // current text (used when editing may overflow into neighbours).
     virtual int preferredWidth() const = 0;
+    // Opens the editor's drop-down (list, calendar) if it has one.
+    virtual void openPopup() {}
 
     // Set by the grid: called with the key that ended editing (Enter, Tab,
     // Shift+Tab, an arrow when the editor lets it go) or 0 for focus loss.
@@ -58,11 +60,15 @@ public:
     int preferredWidth() const override;
     // Arrows leave the editor (commit and move) in this mode.
     void setArrowsLeave(bool on) { arrowsLeave_ = on; }
+    bool arrowsLeave() const { return arrowsLeave_; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     bool event(QEvent *e) override;
+    // Ends editing once: commit with the key (0 for focus loss) or cancel.
+    void finish(int key, Qt::KeyboardModifiers mods);
+    void cancel();
 
 private:
     bool arrowsLeave_ = false;

@@ -78,6 +78,12 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     l.ellipsis = get(member::ShowEllipsis).toBool();
     l.orientation = int(get(member::Orientation).toInt());
     l.cellType = int(get(member::CellType).toInt());
+    // Numbers of the number types stand at the right unless an alignment is set.
+    bool alignSet = false;
+    for (StyleId id : {cell, row, col, sheet})
+        alignSet = alignSet || st.find(id, member::HAlign) != nullptr;
+    if (!alignSet && l.cellType >= celltype::Currency && l.cellType <= celltype::Scientific)
+        l.hAlign = 1;
     l.locked = get(member::Locked).toBool();
     l.ownerDrawKind = int(get(member::OwnerDrawKind).toInt());
     const MemberId keys[4][2] = {{key::BorderLeftStyle, key::BorderLeftColor},

@@ -1,4 +1,5 @@
 #include "grid/widget/grid_painter.h"
+#include "grid/widget/type_painter.h"
 
 #include "grid/core/cell_format.h"
 #include "grid/widget/grid_units.h"
@@ -282,6 +283,13 @@ private:
             }
         if (c == opt_.editCol && r == opt_.editRow)
             return;
+        if (TypePaint tp = paintTypedCell(p_, {wb_, s_, c, r, area, l, foreOf(l, r), typeButtonsShown(wb_, s_, c, r)});
+            tp != TypePaint::None) {
+            penSet_ = false;
+            fontOf_ = nullptr;
+            if (tp == TypePaint::Done)
+                return;
+        }
         if (text.isNull()) {
             std::string t = wb_.displayText(s_, c, r);
             if (t.empty())
@@ -347,13 +355,14 @@ private:
             const Section &rs = row(pane_.r0 + i);
             for (int j = 0; j < nc(); ++j) {
                 const Cell *cell = cells_[at(i, j)];
-                if (!cell || inMerge_[at(i, j)])
+                if (inMerge_[at(i, j)] || (!cell && !typePaintsEmptyCell(looks_v_[at(i, j)]->cellType)))
                     continue;
                 const CellLook &l = *looks_v_[at(i, j)];
                 const Section &cs = col(pane_.c0 + j);
                 QRect area(cs.pos, rs.pos, cs.size - 1, rs.size - 1);
-                if (cell->kind() == ValueKind::Empty) {
-                    if (cell->hasExtras() || l.cellType == celltype::OwnerDrawn)
+                if (!cell || cell->kind() == ValueKind::Empty) {
+                    if ((cell && cell->hasExtras()) || l.cellType == celltype::OwnerDrawn ||
+                        typePaintsEmptyCell(l.cellType))
                         drawContent(cs.index, rs.index, area, l, area, QString(""));
                     continue;
                 }
@@ -370,6 +379,91 @@ private:
                 drawContent(cs.index, rs.index, area, l, clip, text, width);
             }
         }
+        if (overflow)
+            paintOverflowFromOutside();
+    }
+
+    // A text whose cell lies outside the pane (scrolled off, under the frozen
+    // columns, or beyond the right edge) still runs into the pane's empty
+    // cells, placed as if the columns in between were laid out beside it.
+    void paintOverflowFromOutside()
+    {
+        if (nc() == 0)
+            return;
+        const bool frozenPane = g_.frozenColSections() > 0 && pane_.c1 <= g_.frozenColSections();
+        // From the right into the frozen columns only while the scrolled part
+        // starts right after them.
+        const bool rightAdjacent = !frozenPane || g_.leftCol() == g_.frozenColCount();
+        for (int i = 0; i < nr(); ++i) {
+            if (emptyAt(i, 0))
+                overflowFromOutside(i, true);
+            if (rightAdjacent && emptyAt(i, nc() - 1))
+                overflowFromOutside(i, false);
+        }
+    }
+
+    void overflowFromOutside(int i, bool fromLeft)
+    {
+        const Section &rs = row(pane_.r0 + i);
+        const RowEntry *re = sh_.rows().find(rs.index);
+        if (!re || re->cells.empty())
+            return;
+        const Section &edge = col(pane_.c0 + (fromLeft ? 0 : nc() - 1));
+        const Cell *src = nullptr;
+        if (fromLeft) {
+            for (size_t k = re->lowerBound(edge.index); k-- > 0 && !src;)
+                if (re->cells[k].kind() != ValueKind::Empty)
+                    src = &re->cells[k];
+        } else {
+            for (size_t k = re->lowerBound(edge.index + 1); k < re->cells.size() && !src; ++k)
+                if (re->cells[k].kind() != ValueKind::Empty)
+                    src = &re->cells[k];
+        }
+        if (!src || src->kind() != ValueKind::Text)
+            return;
+        const int c = src->col(), r = rs.index;
+        const CellLook &l = looks_.look(wb_, s_, c, r);
+        const bool runs = fromLeft ? (l.hAlign == 0 || l.hAlign == 2) : (l.hAlign == 1 || l.hAlign == 2);
+        if (!runs || l.wordWrap || l.orientation != 0 || isNumberLike(l.cellType) || l.cellType != celltype::Edit)
+            return;
+        const int lo = fromLeft ? c : edge.index, hi = fromLeft ? edge.index : c;
+        if (!sh_.merges().overlapping(Rect{lo, r, hi, r}).empty())
+            return;
+        const int srcW = g_.colWidthPx(c);
+        if (srcW <= 0)
+            return;
+        const QString text = QString::fromStdString(wb_.displayText(s_, c, r));
+        const int width = l.fm->horizontalAdvance(text);
+        // Width of the (empty) columns between the cell and the pane; beyond
+        // the text's own width nothing can reach the pane.
+        int gap = 0;
+        for (int k = lo + 1; k < hi && gap <= width; ++k)
+            gap += g_.colWidthPx(k);
+        if (gap > width)
+            return;
+        const int srcLeft = fromLeft ? edge.pos - gap - srcW : edge.end() + gap;
+        const QRect area(srcLeft, rs.pos, srcW - 1, rs.size - 1);
+        const QRect box = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
+        const int x = l.hAlign == 1 ? box.right() + 1 - width
+                      : l.hAlign == 2 ? box.left() + (box.width() - width) / 2 : box.left();
+        const QColor back = backOf(l, r);
+        int left = edge.pos, right = edge.end() - 1;
+        if (fromLeft) {
+            if (x + width <= edge.pos)
+                return;
+            for (int j = 0; j + 1 < nc() && right < x + width && emptyAt(i, j + 1); ++j) {
+                p_.fillRect(QRect(right, rs.pos, 1, rs.size - 1), back);
+                right = col(pane_.c0 + j + 1).end() - 1;
+            }
+        } else {
+            if (x >= edge.end())
+                return;
+            for (int j = nc() - 1; j > 0 && left > x && emptyAt(i, j - 1); --j) {
+                p_.fillRect(QRect(left - 1, rs.pos, 1, rs.size - 1), back);
+                left = col(pane_.c0 + j - 1).pos;
+            }
+        }
+        drawContent(c, r, area, l, QRect(QPoint(left, rs.pos), QPoint(right, rs.pos + rs.size - 2)), text, width);
     }
 
     // Widens the clip of a text that does not fit into the empty neighbours

@@ -232,7 +232,7 @@ TEST(InputMasks, Grammar)
 {
     InputMask m = parseMask("\\#@?-№#");
     ASSERT_TRUE(m.valid);
-    ASSERT_EQ(m.slots.size(), 6u);
+    ASSERT_EQ(m.positions.size(), 6u);
     EXPECT_EQ(maskPlaceholder(m), "#__-№_");
     EXPECT_TRUE(maskAccepts(m, "#Жx-№5"));
     EXPECT_TRUE(maskAccepts(m, "#q -№0"));

@@ -133,7 +133,9 @@ TEST_F(EditingTest, EditCellSettingsShapeTheTypedText)
 {
     wb().setCellSetting(s(), Rect::cell(0, 0), member::EditCharCase, Variant(2));
     wb().setCellSetting(s(), Rect::cell(0, 0), member::EditMaxLength, Variant(3));
-    EXPECT_TRUE(grid->userWriteText(0, 0, "abcdef"));
+    EXPECT_FALSE(grid->userWriteText(0, 0, "abcdef"));   // longer than allowed: refused
+    EXPECT_EQ(text(0, 0), "");
+    EXPECT_TRUE(grid->userWriteText(0, 0, "abc"));
     EXPECT_EQ(text(0, 0), "ABC");
 }
 

@@ -3,6 +3,9 @@
 // test (238) and cell position (239) in twips, and the window handle.
 #include "widget_fixture.h"
 
+#include <QHelpEvent>
+#include <QLabel>
+
 #include <QSignalSpy>
 #include <QTabBar>
 
@@ -123,4 +126,52 @@ TEST_F(WidgetFixture, SheetTabsFollowTheTabSetting)
     EXPECT_EQ(wb().activeSheet(), 1);
     wb().setSetting(member::SheetTabs, Variant(2));
     EXPECT_TRUE(tabs->isHidden());
+}
+
+TEST_F(WidgetFixture, TextTipsShowCutTextsAsConfigured)
+{
+    const QString longText = "Сумма налога, подлежащая уплате в бюджет";
+    wb().setValue(s(), 1, 1, CellValue::ofText(longText.toStdString()));
+    wb().setValue(s(), 1, 2, CellValue::ofText("ok"));
+    auto hover = [&](int c, int r) {
+        QPoint pos = centre(c, r);
+        QHelpEvent help(QEvent::ToolTip, pos, grid->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(grid->viewport(), &help);
+    };
+    auto shown = [&] { return grid->textTip() && grid->textTip()->isVisible(); };
+
+    hover(1, 1);
+    EXPECT_FALSE(shown()) << "277 = 0 shows no tips";
+
+    // Over the cell, in the appearance set through 302.
+    wb().setSetting(member::TextTips, Variant(int64_t(2)));
+    grid->dispatch().call(member::SetTextTip, {Variant("DejaVu Serif"), Variant(int64_t(-12)), Variant(true), Variant(true),
+                                               Variant(int64_t(0x0000FF)), Variant(int64_t(0xFF0000))});
+    hover(1, 1);
+    ASSERT_TRUE(shown());
+    QLabel *tip = grid->textTip();
+    EXPECT_EQ(tip->text(), longText);
+    EXPECT_EQ(tip->font().family(), "DejaVu Serif");
+    EXPECT_EQ(tip->font().pointSize(), 12);
+    EXPECT_TRUE(tip->font().bold() && tip->font().italic());
+    EXPECT_EQ(tip->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(tip->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(tip->pos(), grid->viewport()->mapToGlobal(grid->gridGeometry().cellRect(1, 1).topLeft()));
+
+    hover(1, 2);
+    EXPECT_FALSE(shown()) << "a text that fits needs no tip";
+
+    // Beside the pointer.
+    wb().setSetting(member::TextTips, Variant(int64_t(1)));
+    hover(1, 1);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(tip->pos(), grid->viewport()->mapToGlobal(centre(1, 1)) + QPoint(12, 16));
+    QTest::keyClick(grid.get(), Qt::Key_Shift);
+    EXPECT_FALSE(shown()) << "a key hides it";
+
+    // Modes 3 and 4 only while the grid has the focus.
+    wb().setSetting(member::TextTips, Variant(int64_t(4)));
+    grid->clearFocus();
+    hover(1, 1);
+    EXPECT_FALSE(shown());
 }

@@ -152,3 +152,31 @@ TEST_F(WidgetFixture, NextUnlockedCellHandlesUnlockedRowsColumnsAndNone)
     ASSERT_TRUE(wb().addMerge(s(), Rect{2, 2, 3, 2}));
     EXPECT_EQ(grid->nextUnlockedCell(2, 2, true), QPoint(2, 2));
 }
+
+TEST_F(WidgetFixture, RestrictionKeepsTheActiveCellNextToTheData)
+{
+    for (int r = 0; r < 3; ++r)
+        wb().setValue(s(), 1, r, CellValue::ofNumber(r));   // B1:B3
+    wb().setSheetSetting(s(), member::RestrictRows, Variant(true));
+    wb().setSheetSetting(s(), member::RestrictCols, Variant(true));
+    grid->setActiveCell(1, 2);
+    key(Qt::Key_Down);
+    EXPECT_EQ(active(), QPoint(1, 3)) << "one row past the data, where a new entry goes";
+    key(Qt::Key_Down);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(active(), QPoint(1, 3));
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(active(), QPoint(2, 3));
+    click(6, 9);
+    EXPECT_EQ(active(), QPoint(2, 3)) << "a click beyond lands on the nearest reachable cell";
+    ASSERT_TRUE(grid->userWriteText(2, 3, "7"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(active(), QPoint(2, 4)) << "the new entry moved the limit";
+
+    wb().setSheetSetting(s(), member::RestrictRows, Variant(false));
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(active(), QPoint(2, 6));
+}

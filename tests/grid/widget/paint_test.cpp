@@ -6,6 +6,8 @@
 #include "grid/widget/grid_painter.h"
 #include "grid/widget/grid_units.h"
 
+#include <QScrollBar>
+
 using namespace grid;
 using namespace grid::test;
 
@@ -159,4 +161,46 @@ TEST_F(WidgetFixture, BorderPensFollowTheStyleCodes)
     EXPECT_EQ(borderPen({3, 0}).style(), Qt::DotLine);
     EXPECT_EQ(borderPen({12, 0}).style(), Qt::CustomDashLine);
     EXPECT_EQ(borderPen({1, kRed}).color(), QColor(255, 0, 0));
+}
+
+TEST_F(WidgetFixture, TextsRunInFromCellsOutsideThePane)
+{
+    auto ink = [](const QImage &img, QRect r) {
+        int n = 0;
+        r = r.intersected(img.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += img.pixelColor(x, y).lightness() < 110;
+        return n;
+    };
+    const std::string longText(40, 'W');
+    wb().setValue(s(), 0, 3, CellValue::ofText(longText));   // A4, scrolled off to the left
+    wb().setValue(s(), 2, 7, CellValue::ofText(longText));   // C8, under the frozen column when scrolled
+    grid->horizontalScrollBar()->setValue(1);
+    QApplication::processEvents();
+    const GridGeometry &g = grid->gridGeometry();
+    ASSERT_EQ(g.cols().front().index, 1);
+    // Right-aligned, two columns beyond the right edge.
+    const int last = g.cols().back().index;
+    wb().setValue(s(), last + 2, 5, CellValue::ofText(longText));
+    wb().setCellSetting(s(), Rect::cell(last + 2, 5), member::HAlign, Variant(1));
+    QImage img = render();
+    EXPECT_GT(ink(img, g.cellRect(1, 3).adjusted(1, 1, -2, -2)), 20) << "the tail of A4's text in B4";
+    EXPECT_GT(ink(img, g.cellRect(last - 1, 5).adjusted(1, 1, -2, -2)), 20) << "the head of the text right of the view";
+    EXPECT_EQ(ink(img, g.cellRect(1, 4).adjusted(1, 1, -2, -2)), 0);
+
+    // Off: nothing runs in.
+    wb().setSetting(member::CellOverflow, Variant(false));
+    img = render();
+    EXPECT_EQ(ink(img, g.cellRect(1, 3).adjusted(1, 1, -2, -2)), 0);
+    wb().setSetting(member::CellOverflow, Variant(true));
+
+    // A frozen column: its text continues across the frozen edge while the
+    // columns after it are not scrolled.
+    wb().setSheetSetting(s(), member::FrozenCols, Variant(2));
+    grid->horizontalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    ASSERT_EQ(grid->gridGeometry().frozenColCount(), 2);
+    img = render();
+    EXPECT_GT(ink(img, grid->gridGeometry().cellRect(2, 3).adjusted(1, 1, -2, -2)), 20) << "A4 runs on into C4";
 }

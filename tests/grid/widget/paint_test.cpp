@@ -204,3 +204,47 @@ TEST_F(WidgetFixture, TextsRunInFromCellsOutsideThePane)
     img = render();
     EXPECT_GT(ink(img, grid->gridGeometry().cellRect(2, 3).adjusted(1, 1, -2, -2)), 20) << "A4 runs on into C4";
 }
+
+TEST_F(WidgetFixture, HighDpiPaintScalesWithTheDevicePixelRatio)
+{
+    wb().setCellSetting(s(), Rect::cell(1, 1), member::BackColor, Variant(int64_t(kRed)));
+    wb().setBorder(s(), Rect::cell(3, 3), border::Outline, BorderLine{1, kBlue});
+    wb().setValue(s(), 5, 5, CellValue::ofText("ЖЖЖ"));
+    const QSize size = grid->viewport()->size();
+    auto renderAt = [&](qreal dpr) {
+        QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::magenta);
+        QPainter p(&img);
+        grid->renderViewport(p, QRect(QPoint(0, 0), size));
+        return img;
+    };
+    // Rows of device pixels that hold ink inside a logical rectangle.
+    auto inkRows = [](const QImage &img, const QRect &logical, qreal dpr) {
+        const QRect r(logical.topLeft() * dpr, logical.size() * dpr);
+        int rows = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            bool any = false;
+            for (int x = r.left(); x <= r.right() && !any; ++x)
+                any = img.pixelColor(x, y).lightness() < 110;
+            rows += any;
+        }
+        return rows;
+    };
+    const GridGeometry &g = grid->gridGeometry();
+    const QImage one = renderAt(1), two = renderAt(2);
+    EXPECT_EQ(two.pixelColor(g.cellRect(1, 1).center() * 2), QColor(255, 0, 0));
+    EXPECT_EQ(two.pixelColor(g.cellRect(1, 1).bottomRight() * 2 - QPoint(2, 2)), QColor(255, 0, 0));
+    const QRect b = g.cellRect(3, 3);
+    const int x = b.center().x() * 2;
+    const bool lineAtBottom = two.pixelColor(x, b.bottom() * 2) == QColor(0, 0, 255) ||
+                              two.pixelColor(x, b.bottom() * 2 + 1) == QColor(0, 0, 255);
+    EXPECT_TRUE(lineAtBottom);
+    EXPECT_NE(two.pixelColor(x, b.bottom() * 2 - 3), QColor(0, 0, 255)) << "a thin line stays thin";
+    // Text is laid out at the device's resolution: twice as many rows of ink.
+    const QRect t = g.cellRect(5, 5).adjusted(1, 1, -2, -2);
+    const int r1 = inkRows(one, t, 1), r2 = inkRows(two, t, 2);
+    ASSERT_GT(r1, 4);
+    EXPECT_NEAR(double(r2) / r1, 2.0, 0.35);
+    EXPECT_NE(two.pixelColor(size.width() * 2 - 1, size.height() * 2 - 1), QColor(Qt::magenta)) << "the whole image is painted";
+}

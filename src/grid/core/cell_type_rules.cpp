@@ -551,6 +551,16 @@ InputCheck checkTypedText(const Workbook &wb, int s, int c, int r, std::string_v
     }
 }
 
+int effectiveHAlign(const Workbook &wb, int s, int c, int r)
+{
+    const Sheet &sh = wb.sheet(s);
+    for (StyleId id : {sh.cellStyle(c, r), sh.rowStyle(r), sh.columnStyle(c), sh.sheetStyle()})
+        if (const Variant *v = wb.styles().find(id, member::HAlign))
+            return int(v->toInt());
+    const int type = wb.cellType(s, c, r);
+    return type >= celltype::Currency && type <= celltype::Scientific ? 1 : 0;
+}
+
 std::string editTextOf(const Workbook &wb, int s, int c, int r)
 {
     const CellValue v = wb.value(s, c, r);

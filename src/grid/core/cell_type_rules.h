@@ -81,6 +81,11 @@ TimeStyle timeStyleOf(const Workbook &wb, int s, int c, int r);
 // number with either decimal point.
 std::optional<double> parseTypedNumber(std::string_view text, const NumberStyle &style, const NumberLocale &loc);
 
+// The horizontal alignment a cell shows (168: 0 left, 1 right, 2 centre):
+// the one set on the cell, its row, column or sheet; numbers of the number
+// types stand at the right when none is set.
+int effectiveHAlign(const Workbook &wb, int s, int c, int r);
+
 // --- typed text -------------------------------------------------------------------
 // Whether a person may type text into a cell of the type. Static text,
 // buttons, pictures and check boxes are not typed into (check boxes toggle).

@@ -1,11 +1,13 @@
 #include "grid/print/sheet_painter.h"
 
+#include "grid/core/cell_type_rules.h"
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <unordered_set>
@@ -77,6 +79,62 @@ double SheetPainter::blockHeight(const Rect &b) const
 }
 
 namespace {
+
+// Check boxes print as a box with its mark and caption, buttons as a framed
+// caption: the printout shows the form as the user filled it in.
+void paintControlCell(QPainter &p, const Workbook &wb, int s, const QRectF &rect, int c, int r, int type)
+{
+    const FontSpec spec = wb.font(s, c, r);
+    const QFont font = pointFont(spec, p.device());
+    const QFontMetricsF fm(font, p.device());
+    const double pad = 1.5;   // points
+    p.save();
+    p.setClipRect(rect, Qt::IntersectClip);
+    p.setFont(font);
+    p.setPen(QColor(0, 0, 0));
+    if (type == celltype::Button) {
+        const QRectF b = rect.adjusted(pad, pad / 2, -pad, -pad / 2);
+        p.drawRect(b);
+        p.drawText(b, Qt::AlignCenter | Qt::TextSingleLine,
+                   QString::fromStdString(wb.cellSetting(s, c, r, member::ButtonText).toString()));
+        p.restore();
+        return;
+    }
+    const int state = checkBoxState(wb.displayText(s, c, r));
+    const QString caption = QString::fromStdString(wb.cellSetting(s, c, r, member::CheckBoxText).toString());
+    const bool captionLeft = wb.cellSetting(s, c, r, member::CheckBoxAlign).toInt() == 0;
+    const double size = std::min(fm.height() * 0.8, rect.height() - pad);
+    const double gap = pad * 2;
+    const double textW = caption.isEmpty() ? 0 : fm.horizontalAdvance(caption);
+    double x = rect.left() + pad;
+    QRectF text;
+    if (captionLeft && !caption.isEmpty()) {
+        text = QRectF(x, rect.top(), textW, rect.height());
+        x += textW + gap;
+    }
+    const QRectF box(x, rect.center().y() - size / 2, size, size);
+    if (!captionLeft && !caption.isEmpty())
+        text = QRectF(box.right() + gap, rect.top(), rect.right() - box.right() - gap, rect.height());
+    p.setPen(QPen(QColor(0, 0, 0), std::max(1.0, size / 14)));
+    p.drawRect(box);
+    if (state == 1) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(0, 0, 0), std::max(1.0, size / 7), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QRectF b = box.adjusted(size / 5, size / 5, -size / 5, -size / 5);
+        QPainterPath path;
+        path.moveTo(b.left(), b.top() + b.height() * 0.55);
+        path.lineTo(b.left() + b.width() * 0.38, b.bottom());
+        path.lineTo(b.right(), b.top());
+        p.drawPath(path);
+    } else if (state == 2) {
+        p.fillRect(box.adjusted(size / 4, size / 4, -size / 4, -size / 4), QColor(110, 110, 110));
+    }
+    if (!text.isNull()) {
+        p.setPen(QColor(0, 0, 0));
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+    }
+    p.restore();
+}
 
 Qt::Alignment alignmentOf(int h, int v)
 {
@@ -180,16 +238,23 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
             area = *mr;
         }
         const std::string text = wb_.displayText(sheet_, c, r);
-        if (text.empty())
+        const int type = wb_.cellType(sheet_, c, r);
+        if (type == celltype::CheckBox || type == celltype::Button) {
+            paintControlCell(p, wb_, sheet_, cellRect(area), c, r, type);
+            return;
+        }
+        if (text.empty() || type == celltype::Picture)
             return;
         const FontSpec spec = wb_.font(sheet_, c, r);
         const QFont font = pointFont(spec, p.device());
-        const int h = int(wb_.cellSetting(sheet_, c, r, m::HAlign).toInt());
+        const int h = effectiveHAlign(wb_, sheet_, c, r);
         const int v = int(wb_.cellSetting(sheet_, c, r, m::VAlign).toInt());
         const bool wrap = wb_.cellSetting(sheet_, c, r, m::WordWrap).toBool();
         const bool ellipsis = wb_.cellSetting(sheet_, c, r, m::ShowEllipsis).toBool();
         const int orientation = int(wb_.cellSetting(sheet_, c, r, m::Orientation).toInt());
-        const QString qtext = QString::fromStdString(text);
+        QString qtext = QString::fromStdString(text);
+        if (type == celltype::Edit && wb_.cellSetting(sheet_, c, r, m::EditPassword).toBool())
+            qtext = QString(qtext.size(), QChar(0x2022));   // a password prints as dots
 
         QRectF rect = cellRect(area);
         const double pad = 2.0;

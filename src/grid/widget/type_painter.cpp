@@ -358,11 +358,12 @@ TypePaint paintTypedCell(QPainter &p, const TypeCellPaint &cell)
         const QString text = QString::fromStdString(wb.displayText(s, c, r));
         const int flags = prefix ? Qt::TextShowMnemonic : 0;
         if (raised || sunken) {
-            // Light and dark copies offset by a pixel give the relief.
-            const QColor first = raised ? QColor(255, 255, 255) : QColor(110, 110, 110);
-            drawCellText(p, area.translated(raised ? -1 : 1, raised ? -1 : 1), text, cell.look, first, flags);
-            drawCellText(p, area.translated(raised ? 1 : -1, raised ? 1 : -1), text, cell.look,
-                         raised ? QColor(110, 110, 110) : QColor(255, 255, 255), flags);
+            // A light copy a pixel above and left of the text lifts it; one
+            // below and right presses it in.
+            const int d = raised ? -1 : 1;
+            drawCellText(p, area.translated(d, d), text, cell.look, QColor(255, 255, 255), flags);
+            if (raised)
+                drawCellText(p, area.translated(1, 1), text, cell.look, QColor(128, 128, 128), flags);
         }
         drawCellText(p, area, text, cell.look, cell.fore, flags);
         return TypePaint::Done;

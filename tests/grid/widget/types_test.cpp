@@ -4,6 +4,7 @@
 #include "widget_fixture.h"
 
 #include "grid/widget/type_editors.h"
+#include "grid/print/sheet_painter.h"
 #include "grid/widget/type_painter.h"
 
 #include <QAbstractItemView>
@@ -414,4 +415,39 @@ TEST_F(TypesTest, PicturesDrawAndBadOnesAreRefused)
     widePic.bytes.assign(widePng.begin(), widePng.end());
     EXPECT_FALSE(decodePicture(widePic, decoded, &err));
     EXPECT_EQ(err, QString("Рисунок слишком велик: %1 × 1 точек").arg(kMaxPictureSide + 1));
+}
+
+// The printout shows check boxes as boxes (with their mark when checked) and
+// passwords as dots, like the screen.
+TEST_F(TypesTest, PrintingShowsCheckBoxesAndHidesPasswords)
+{
+    setType(0, 0, celltype::CheckBox);
+    setType(0, 1, celltype::CheckBox);
+    wb().setDisplayText(s(), Rect::cell(0, 0), "1");
+    wb().setDisplayText(s(), Rect::cell(0, 1), "0");
+    setType(1, 0, celltype::Edit, {{member::EditPassword, Variant(true)}});
+    setType(1, 1, celltype::Edit);
+    wb().setDisplayText(s(), Rect::cell(1, 0), "WWWWWW");
+    wb().setDisplayText(s(), Rect::cell(1, 1), "WWWWWW");
+    print::SheetGeometry geo(wb(), s(), wb().textMeasurer());
+    print::SheetPainter painter(wb(), s(), geo);
+    const Rect block{0, 0, 1, 1};
+    const double scale = 4;   // pixels per point
+    QImage img(int(painter.blockWidth(block) * scale) + 1, int(painter.blockHeight(block) * scale) + 1,
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.scale(scale, scale);
+        painter.paint(p, block, print::PaintOptions{false, true, QColor()});
+    }
+    auto cellPx = [&](int c, int r) {
+        const double x = c == 0 ? 0 : geo.colWidth(0), y = r == 0 ? 0 : geo.rowHeight(0);
+        return QRect(int(x * scale) + 2, int(y * scale) + 2, int(geo.colWidth(c) * scale) - 4,
+                     int(geo.rowHeight(r) * scale) - 4);
+    };
+    const int checked = count(img, cellPx(0, 0), dark), unchecked = count(img, cellPx(0, 1), dark);
+    EXPECT_GT(unchecked, 20) << "an unchecked box prints its frame";
+    EXPECT_GT(checked, unchecked + 20) << "a checked one its mark as well";
+    EXPECT_LT(count(img, cellPx(1, 0), dark) * 2, count(img, cellPx(1, 1), dark)) << "dots, not the letters";
 }

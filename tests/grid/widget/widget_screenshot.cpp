@@ -1,21 +1,168 @@
 // Grabs the grid showing a formatted report sheet into a PNG, for looking at
 // the widget on a real display (run under xvfb-run): merges, borders, frozen
-// panes, headers, fonts, colours, wrap, rotation, overflow and notes.
-//   widget_screenshot OUT.png
+// panes, headers, fonts, colours, wrap, rotation, overflow and notes; with
+// "types", a sheet with a cell of every cell type and their settings.
+//   widget_screenshot OUT.png [types]
 #include "grid/widget/TGridControl.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
 using namespace grid;
+
+namespace {
+
+Picture samplePicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, w, h);
+    g.setColorAt(0, QColor(30, 90, 200));
+    g.setColorAt(1, QColor(250, 200, 40));
+    p.fillRect(img.rect(), g);
+    p.setPen(QPen(Qt::white, 3));
+    p.drawEllipse(QRect(w / 4, h / 4, w / 2, h / 2));
+    p.end();
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    Picture pic;
+    pic.bytes.assign(bytes.begin(), bytes.end());
+    return pic;
+}
+
+// One row per cell type: its name, a cell with common settings, and cells
+// with other settings (or a value the type cannot hold, shown marked).
+void fillTypesSheet(Workbook &wb, int s)
+{
+    wb.setColumnWidth(s, 0, 0, 20);
+    wb.setColumnWidth(s, 1, 3, 22);
+    const char *head[] = {"Тип ячейки", "Обычные настройки", "Другие настройки", "Ещё"};
+    for (int c = 0; c < 4; ++c)
+        wb.setValue(s, c, 0, CellValue::ofText(head[c]));
+    wb.setCellSetting(s, Rect{0, 0, 3, 0}, member::FontBold, Variant(true));
+    wb.setCellSetting(s, Rect{0, 0, 3, 0}, member::BackColor, Variant(int64_t(0x00F2E6D9)));
+    int r = 1;
+    auto row = [&](const char *name, int type) {
+        wb.setValue(s, 0, r, CellValue::ofText(name));
+        wb.setCellSetting(s, Rect{1, r, 3, r}, member::CellType, Variant(type));
+        return r++;
+    };
+    auto set = [&](int c, int rr, MemberId m, const Variant &v) { wb.setCellSetting(s, Rect::cell(c, rr), m, v); };
+    auto text = [&](int c, int rr, const char *t) { wb.setDisplayText(s, Rect::cell(c, rr), t); };
+    auto stored = [&](int c, int rr, const char *t) { wb.setStoredText(s, Rect::cell(c, rr), t); };
+
+    int k = row("Дата", celltype::Date);
+    stored(1, k, "03052024");
+    set(2, k, member::DateFormat, Variant(0));
+    set(2, k, member::DateCentury, Variant(false));
+    set(2, k, member::DateSeparator, Variant(int('-')));
+    stored(2, k, "12312024");
+    set(3, k, member::DateMax, Variant("12312020"));
+    stored(3, k, "01152024");   // after the latest date: marked
+    k = row("Текстовое поле", celltype::Edit);
+    text(1, k, "Иванов Иван Иванович");
+    set(2, k, member::EditPassword, Variant(true));
+    text(2, k, "секрет");
+    set(3, k, member::EditMaxLength, Variant(5));
+    text(3, k, "слишком длинный");
+    k = row("Поле с маской", celltype::Mask);
+    set(1, k, member::Mask, Variant("(###) ###-##-##"));
+    text(1, k, "(495) 123-45-67");
+    set(2, k, member::Mask, Variant("@@-####"));
+    text(2, k, "АБ-1234");
+    set(3, k, member::Mask, Variant("###"));
+    text(3, k, "12");
+    k = row("Статический текст", celltype::StaticText);
+    text(1, k, "Обычный текст");
+    set(2, k, member::TextRaised, Variant(true));
+    text(2, k, "Выпуклый текст");
+    set(3, k, member::TextLowered, Variant(true));
+    set(3, k, member::TextShowPrefix, Variant(true));
+    text(3, k, "&Утопленный текст");
+    wb.setCellSetting(s, Rect{1, k, 3, k}, member::BackColor, Variant(int64_t(0x00E0E0E0)));
+    k = row("Время", celltype::Time);
+    stored(1, k, "073005");
+    set(2, k, member::TimeFormat, Variant(0));
+    set(2, k, member::TimeShowSeconds, Variant(false));
+    stored(2, k, "193000");
+    text(3, k, "обед");
+    k = row("Кнопка", celltype::Button);
+    set(1, k, member::ButtonText, Variant("Рассчитать"));
+    set(2, k, member::ButtonText, Variant("Очистить"));
+    set(2, k, member::ButtonColor, Variant(int64_t(0x0080C0FF)));
+    set(2, k, member::ButtonTextColor, Variant(int64_t(0x00800000)));
+    wb.setRowHeight(s, k, k, 20);
+    k = row("Выпадающий список", celltype::ComboBox);
+    wb.setCellSetting(s, Rect{1, k, 3, k}, member::ComboItems, Variant("январь\tфевраль\tмарт"));
+    text(1, k, "февраль");
+    set(2, k, member::ComboEditable, Variant(true));
+    text(2, k, "свой вариант");
+    text(3, k, "апрель");
+    k = row("Рисунок", celltype::Picture);
+    wb.setRowHeight(s, k, k, 48);
+    wb.setCellExtra(s, Rect::cell(1, k), member::Picture, Variant(samplePicture(120, 60)));
+    set(1, k, member::PictureStretch, Variant(true));
+    set(1, k, member::PictureKeepAspect, Variant(false));
+    wb.setCellExtra(s, Rect::cell(2, k), member::Picture, Variant(samplePicture(120, 60)));
+    set(2, k, member::PictureStretch, Variant(true));
+    Picture broken;
+    broken.bytes = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    wb.setCellExtra(s, Rect::cell(3, k), member::Picture, Variant(broken));
+    k = row("Переключатель", celltype::CheckBox);
+    set(1, k, member::CheckBoxText, Variant("Согласен"));
+    text(1, k, "1");
+    set(2, k, member::CheckBoxText, Variant("Подпись слева"));
+    set(2, k, member::CheckBoxAlign, Variant(0));
+    text(2, k, "0");
+    set(3, k, member::CheckBoxType, Variant(1));
+    text(3, k, "2");
+    k = row("Рисует владелец", celltype::OwnerDrawn);
+    set(1, k, member::OwnerDrawKind, Variant(1));
+    set(2, k, member::OwnerDrawKind, Variant(2));
+    k = row("Денежное значение", celltype::Currency);
+    text(1, k, "1234,5");
+    set(2, k, member::CurrencyNegFormat, Variant(1));
+    set(2, k, member::CurrencySymbol, Variant("$"));
+    set(2, k, member::CurrencyPosFormat, Variant(1));
+    text(2, k, "-1234,5");
+    set(3, k, member::CurrencyShowSymbol, Variant(false));
+    text(3, k, "99,999");
+    k = row("Числовое значение", celltype::Number);
+    set(1, k, member::NumberShowThousandSep, Variant(true));
+    text(1, k, "1234567,891");
+    set(2, k, member::NumberNegFormat, Variant(1));
+    text(2, k, "-42");
+    set(3, k, member::NumberMax, Variant(100.0));
+    text(3, k, "150");
+    k = row("Процентное значение", celltype::Percent);
+    text(1, k, "12,5");
+    set(2, k, member::PercentNegFormat, Variant(1));
+    text(2, k, "-3");
+    text(3, k, "много");
+    k = row("Научный формат", celltype::Scientific);
+    text(1, k, "12345,678");
+    set(2, k, member::ScientificDecPlaces, Variant(4));
+    text(2, k, "0,000123");
+    wb.setSheetSetting(s, member::ShowSpinButtons, Variant(true));
+    for (int rr = 1; rr < r; ++rr)
+        if (wb.rowHeight(s, rr) < 16)
+            wb.setRowHeight(s, rr, rr, 16);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("grid.png");
     TGridControl grid;
-    grid.resize(1000, 560);
+    grid.resize(1000, argc > 2 ? 420 : 560);
     Workbook &wb = grid.workbook();
     const int s = 0;
     wb.setSheetCount(3);
@@ -89,9 +236,28 @@ int main(int argc, char **argv)
 
     wb.setSheetSetting(s, member::FrozenRows, Variant(2));
     wb.setSheetSetting(s, member::FrozenCols, Variant(2));
+    const bool types = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("types");
+    if (types) {
+        wb.renameSheet(2, "Типы");
+        fillTypesSheet(wb, 2);
+        wb.setActiveSheet(2);
+        // Owner-drawn cells: the owner draws their diagonals.
+        QObject::connect(&grid, &TGridControl::OnDrawItem,
+                         [](int, int, QPainter *p, int left, int top, int right, int bottom, int style) {
+                             const int f = 1440 / p->device()->logicalDpiX();
+                             if (style == 1)
+                                 p->drawLine(left / f, top / f, right / f, bottom / f);
+                             else if (style == 2)
+                                 p->drawLine(left / f, bottom / f, right / f, top / f);
+                         });
+    }
     grid.show();
-    grid.setActiveCell(3, 4);
-    grid.setActiveCell(4, 5, true);
+    if (types) {
+        grid.setActiveCell(1, 1);
+    } else {
+        grid.setActiveCell(3, 4);
+        grid.setActiveCell(4, 5, true);
+    }
     grid.setFocus();
     QTimer::singleShot(200, [&] {
         grid.grab().save(out);

@@ -86,8 +86,16 @@ void BM_PaintMillionRowSheetMiddle(benchmark::State &state)
             wb.setValue(0, 0, r, CellValue::ofNumber(r));
     }
     fill(wb, 1'000'000, 40, 499'900, 500'100);
-    grid.viewport()->resize(1920, 1080);
+    // Shown (offscreen), so that the grid scrolls to the active cell.
+    grid.show();
+    QApplication::processEvents();
     grid.setActiveCell(0, 500'000);
+    QApplication::processEvents();
+    const auto &rows = grid.gridGeometry().rows();
+    if (rows.empty() || rows.front().index < 499'900) {
+        state.SkipWithError("the grid did not scroll to the middle");
+        return;
+    }
     paintFrames(state, grid, state.range(0) != 0);
 }
 BENCHMARK(BM_PaintMillionRowSheetMiddle)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

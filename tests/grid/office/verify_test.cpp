@@ -151,6 +151,15 @@ void verificationBook(Workbook &wb)
     wb.setFormulaResult(0, 7, 0, CellValue::ofNumber((0.1 + 1.0 / 3) * 2));
     wb.setCellExtrasRaw(0, 8, 0, CellExtras{"=A1&\"!\"", {}, {}, {}, -1});
     wb.setFormulaResult(0, 8, 0, CellValue::ofText("Заголовок отчёта!"));
+    // A column of like formulas (other programs keep them as one shared
+    // formula) and a defined name used by a formula.
+    for (int r = 0; r < 10; ++r) {
+        wb.setCellExtrasRaw(1, 3, r, CellExtras{"=A" + std::to_string(r + 1) + "*2", {}, {}, {}, -1});
+        wb.setFormulaResult(1, 3, r, CellValue::ofNumber(r * 1.5 * 2));
+    }
+    wb.setName("Ставка", "='Data & <more>'!$A$2");
+    wb.setCellExtrasRaw(0, 9, 0, CellExtras{"=Ставка*2", {}, {}, {}, -1});
+    wb.setFormulaResult(0, 9, 0, CellValue::ofNumber(3));
 }
 
 class TempDir {
@@ -304,6 +313,7 @@ TEST(OfficeVerify, LibreOfficeReadsOursAndWeReadItsFiles)
                 if (only({f}, "F", formulaCells).empty())
                     formulasRead.insert(f);
             EXPECT_EQ(firstDifference(wantFormulas, formulasRead), "") << path;
+            EXPECT_EQ(back.nameValue("Ставка"), "='Data & <more>'!$A$2") << path;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "grid/core/cell_format.h"
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
+#include "grid/io/office/xls_formula.h"
 
 #include <algorithm>
 #include <cmath>
@@ -263,6 +264,14 @@ Book bookFromWorkbook(const Workbook &wb)
         });
         book.sheets.push_back(std::move(bs));
     }
+    std::vector<std::string> sheetNames;
+    for (const BookSheet &bs : book.sheets)
+        sheetNames.push_back(bs.name);
+    for (const auto &[name, value] : wb.names()) {
+        std::string formula;
+        if (definedNameFormula(name, value, sheetNames, formula))
+            book.names.emplace_back(name, std::move(formula));
+    }
     return book;
 }
 
@@ -377,15 +386,40 @@ void applyBook(Workbook &wb, const Book &book)
             wb.setColumnsHidden(s, c, c, true);
         for (int r : bs.hiddenRows)
             wb.setRowsHidden(s, r, r, true);
-        for (const BookCell &bc : bs.cells) {
-            CellValue v;
-            v.kind = bc.kind;
-            v.number = bc.number;
-            if (bc.kind == ValueKind::Text || bc.kind == ValueKind::Error)
-                v.text = bc.text;
-            const StyleId st = bc.look < styles.size() ? styles[bc.look] : 0;
-            wb.setCellRaw(s, bc.col, bc.row, v, st);
-            if (!bc.formula.empty()) {
+        // Whole rows at once (the cells are in row and column order), then
+        // the formulas of the row.
+        std::vector<Cell> rowCells;
+        for (size_t i = 0; i < bs.cells.size();) {
+            const int r = bs.cells[i].row;
+            size_t end = i;
+            rowCells.clear();
+            while (end < bs.cells.size() && bs.cells[end].row == r) {
+                const BookCell &bc = bs.cells[end++];
+                CellValue v;
+                v.kind = bc.kind;
+                v.number = bc.number;
+                if (bc.kind == ValueKind::Text || bc.kind == ValueKind::Error)
+                    v.text = bc.text;
+                rowCells.emplace_back(bc.col);
+                rowCells.back().setValue(v);
+                rowCells.back().setStyle(bc.look < styles.size() ? styles[bc.look] : 0);
+            }
+            if (!wb.setRowCellsRaw(s, r, std::move(rowCells))) {
+                // Out of order or out of range: cell by cell, which checks each.
+                for (size_t k = i; k < end; ++k) {
+                    const BookCell &bc = bs.cells[k];
+                    CellValue v;
+                    v.kind = bc.kind;
+                    v.number = bc.number;
+                    if (bc.kind == ValueKind::Text || bc.kind == ValueKind::Error)
+                        v.text = bc.text;
+                    wb.setCellRaw(s, bc.col, bc.row, v, bc.look < styles.size() ? styles[bc.look] : 0);
+                }
+            }
+            for (; i < end; ++i) {
+                const BookCell &bc = bs.cells[i];
+                if (bc.formula.empty())
+                    continue;
                 std::string stored, error;
                 if (!calc)
                     stored = "=" + bc.formula;
@@ -405,6 +439,9 @@ void applyBook(Workbook &wb, const Book &book)
         if (bs.frozenRows > 0)
             wb.setSheetSetting(s, member::FrozenRows, Variant(int64_t(bs.frozenRows)));
     }
+    for (const auto &[name, formula] : book.names)
+        if (!name.empty() && !formula.empty())
+            wb.setName(name, "=" + formula);
     if (book.activeSheet >= 0 && book.activeSheet < n)
         wb.setActiveSheet(book.activeSheet);
     wb.setModified(false);

@@ -67,6 +67,8 @@ struct BookSheet {
 
 struct Book {
     std::vector<BookSheet> sheets;
+    // Workbook-wide defined names: the name and its formula without "=".
+    std::vector<std::pair<std::string, std::string>> names;
     std::vector<Look> looks{Look{}};   // index 0: the default look
     int activeSheet = 0;
     uint32_t addLook(const Look &l);   // index of an equal look, added when new

@@ -9,6 +9,10 @@ namespace grid::office {
 
 namespace rec {
 inline constexpr uint16_t Formula = 0x0006;
+inline constexpr uint16_t Name = 0x0018;
+inline constexpr uint16_t ShrFmla = 0x04BC;
+inline constexpr uint16_t Array = 0x0221;
+inline constexpr uint16_t Table = 0x0236;
 inline constexpr uint16_t Eof = 0x000A;
 inline constexpr uint16_t ExternSheet = 0x0017;
 inline constexpr uint16_t DateMode = 0x0022;

@@ -6,13 +6,16 @@
 
 #include "grid/core/cell_format.h"
 #include "grid/io/office/office_book.h"
+#include "grid/io/office/xlsx_common.h"
 
 #ifdef GRID_OFFICE_HAVE_CALC
 #include "grid/calc/functions.h"
 #include "grid/calc/parser.h"
+#include "grid/calc/reference.h"
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +93,9 @@ std::string cellText(int row, int col, bool rowRel, bool colRel)
 
 std::string sheetPrefix(const std::string &name)
 {
+#ifdef GRID_OFFICE_HAVE_CALC
+    return calc::sheetPrefix(name);   // quoted only when the name needs it
+#endif
     std::string out = "'";
     for (char c : name) {
         if (c == '\'')
@@ -108,7 +114,8 @@ struct Item {
 } // namespace
 
 bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &externSheets,
-                      const std::vector<std::string> &sheetNames, std::string &text)
+                      const std::vector<std::string> &sheetNames, std::string &text,
+                      const std::vector<std::string> *names, int baseRow, int baseCol)
 {
     std::vector<std::string> st;
     size_t i = 0;
@@ -314,7 +321,36 @@ bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &ext
             i += 10;
             st.push_back("#REF!");
             break;
-        default: return false;   // names, shared and array formulas, memory tokens
+        case 0x23: {   // a defined name
+            if (!need(4) || !names)
+                return false;
+            const uint32_t k = uint32_t(u16(p + i)) | (uint32_t(u16(p + i + 2)) << 16);
+            i += 4;
+            if (k == 0 || k > names->size() || (*names)[k - 1].empty())
+                return false;
+            st.push_back((*names)[k - 1]);
+            break;
+        }
+        case 0x2C:     // references relative to the cell (shared formulas)
+        case 0x2D: {
+            const bool area = base == 0x2D;
+            if (!need(area ? 8 : 4) || baseRow < 0 || baseCol < 0)
+                return false;
+            auto rowOf = [&](uint16_t r, uint16_t cf) { return cf & 0x8000 ? (baseRow + int16_t(r)) & 0xFFFF : int(r); };
+            auto colOf = [&](uint16_t cf) { return cf & 0x4000 ? (baseCol + int8_t(cf & 0xFF)) & 0xFF : int(cf & 0xFF); };
+            if (area) {
+                const uint16_t r1 = u16(p + i), r2 = u16(p + i + 2), c1 = u16(p + i + 4), c2 = u16(p + i + 6);
+                i += 8;
+                st.push_back(cellText(rowOf(r1, c1), colOf(c1), c1 & 0x8000, c1 & 0x4000) + ":" +
+                             cellText(rowOf(r2, c2), colOf(c2), c2 & 0x8000, c2 & 0x4000));
+            } else {
+                const uint16_t r = u16(p + i), cf = u16(p + i + 2);
+                i += 4;
+                st.push_back(cellText(rowOf(r, cf), colOf(cf), cf & 0x8000, cf & 0x4000));
+            }
+            break;
+        }
+        default: return false;   // array formulas, external names, memory tokens
         }
     }
     if (st.size() != 1)
@@ -348,7 +384,10 @@ private:
 
 class Encoder {
 public:
-    Encoder(const calc::Formula &f, int sheet, std::vector<uint8_t> &out) : f_(f), sheet_(sheet), out_(out) {}
+    Encoder(const calc::Formula &f, int sheet, std::vector<uint8_t> &out, const NameList *names)
+        : f_(f), sheet_(sheet), out_(out), names_(names)
+    {
+    }
 
     bool node(uint32_t n, bool refArg, int depth)
     {
@@ -460,7 +499,19 @@ public:
                 return false;
             put8(0x15);
             return true;
-        default: return false;   // named variables
+        case calc::NodeKind::Name: {
+            if (!names_ || nd.str >= f_.strings.size())
+                return false;
+            for (size_t k = 0; k < names_->size(); ++k)
+                if (equalsNoCase((*names_)[k].first, f_.strings[nd.str])) {
+                    put8(refArg ? 0x23 : 0x43);
+                    put16(uint16_t(k + 1));
+                    put16(0);
+                    return true;
+                }
+            return false;
+        }
+        default: return false;
         }
     }
 
@@ -512,20 +563,21 @@ private:
     const calc::Formula &f_;
     int sheet_;
     std::vector<uint8_t> &out_;
+    const NameList *names_;
 };
 
 } // namespace
 
 bool encodeXlsFormula(std::string_view text, int sheet, const std::vector<std::string> &sheetNames,
-                      std::vector<uint8_t> &rgce)
+                      std::vector<uint8_t> &rgce, const NameList *names)
 {
     rgce.clear();
     Lookup lookup(sheetNames);
     calc::Formula f;
     calc::ParseError err;
-    if (!calc::parseFormula(text, lookup, f, err) || f.root == calc::kNoNode || f.usesNames)
+    if (!calc::parseFormula(text, lookup, f, err) || f.root == calc::kNoNode || (f.usesNames && !names))
         return false;
-    Encoder enc(f, sheet, rgce);
+    Encoder enc(f, sheet, rgce, names);
     if (!enc.node(f.root, false, 0)) {
         rgce.clear();
         return false;
@@ -533,11 +585,157 @@ bool encodeXlsFormula(std::string_view text, int sheet, const std::vector<std::s
     return true;
 }
 
+bool encodeXlsNameFormula(std::string_view text, const std::vector<std::string> &sheetNames,
+                          std::vector<uint8_t> &rgce, const NameList &names)
+{
+    rgce.clear();
+    Lookup lookup(sheetNames);
+    calc::Formula f;
+    calc::ParseError err;
+    if (!calc::parseFormula(text, lookup, f, err) || f.root == calc::kNoNode)
+        return false;
+    for (const calc::Node &nd : f.nodes)
+        if ((nd.kind == calc::NodeKind::Cell || nd.kind == calc::NodeKind::Area) && nd.sheet == calc::kCurrentSheet)
+            return false;
+    // Sheet -1: every reference is written with its sheet.
+    Encoder enc(f, -1, rgce, &names);
+    if (!enc.node(f.root, true, 0)) {
+        rgce.clear();
+        return false;
+    }
+    return true;
+}
+
+bool shiftFormula(std::string_view text, int rows, int cols, const std::vector<std::string> &sheetNames,
+                  std::string &out)
+{
+    Lookup lookup(sheetNames);
+    calc::Formula f;
+    calc::ParseError err;
+    if (!calc::parseFormula(text, lookup, f, err) || f.root == calc::kNoNode)
+        return false;
+    // Relative parts move; whole columns keep their rows, whole rows their columns.
+    auto move = [](int32_t &v, int by, int32_t limit) {
+        if (v == calc::kToEnd)
+            return true;
+        const int64_t m = int64_t(v) + by;
+        if (m < 0 || m >= limit)
+            return false;
+        v = int32_t(m);
+        return true;
+    };
+    for (calc::Node &nd : f.nodes) {
+        if (nd.kind != calc::NodeKind::Cell && nd.kind != calc::NodeKind::Area)
+            continue;
+        const bool area = nd.kind == calc::NodeKind::Area;
+        if (!(nd.flags & calc::kColAbs1) && !(nd.flags & calc::kWholeRows) && !move(nd.ref.c1, cols, calc::kMaxColumns))
+            return false;
+        if (!(nd.flags & calc::kRowAbs1) && !(nd.flags & calc::kWholeCols) && !move(nd.ref.r1, rows, calc::kMaxRows))
+            return false;
+        if (area && !(nd.flags & calc::kColAbs2) && !(nd.flags & calc::kWholeRows) &&
+            !move(nd.ref.c2, cols, calc::kMaxColumns))
+            return false;
+        if (area && !(nd.flags & calc::kRowAbs2) && !(nd.flags & calc::kWholeCols) &&
+            !move(nd.ref.r2, rows, calc::kMaxRows))
+            return false;
+    }
+    out = calc::printFormula(f, lookup);
+    if (!out.empty() && out.front() == '=')
+        out.erase(0, 1);
+    return true;
+}
+
+namespace {
+
+bool officeName(std::string_view name)
+{
+    if (name.empty() || name.size() > 255)
+        return false;
+    auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+    };
+    if (!letter(name[0]) && name[0] != '_' && name[0] != '\\')
+        return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '.' && c != '\\')
+            return false;
+    // Names that read as a cell (A1, R1C1) or a constant are not names there.
+    int col, row;
+    std::string upper;
+    for (char c : name)
+        upper += char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (upper == "R" || upper == "C" || upper == "TRUE" || upper == "FALSE" || xlsx::parseCellRef(upper, col, row))
+        return false;
+    if (upper[0] == 'R' || upper[0] == 'C') {
+        size_t i = 1;
+        while (i < upper.size() && (std::isdigit(static_cast<unsigned char>(upper[i])) || upper[i] == 'C'))
+            ++i;
+        if (i == upper.size())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool definedNameFormula(std::string_view name, std::string_view value, const std::vector<std::string> &sheetNames,
+                        std::string &out)
+{
+    if (!officeName(name))
+        return false;
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    if (value.empty())
+        return false;
+    Lookup lookup(sheetNames);
+    calc::Formula f;
+    calc::ParseError err;
+    if (calc::parseFormula(value, lookup, f, err) && f.root != calc::kNoNode) {
+        for (const calc::Node &nd : f.nodes)
+            if ((nd.kind == calc::NodeKind::Cell || nd.kind == calc::NodeKind::Area) && nd.sheet == calc::kCurrentSheet)
+                return false;
+        out = calc::printFormula(f, lookup);
+        if (!out.empty() && out.front() == '=')
+            out.erase(0, 1);
+        return true;
+    }
+    if (value.front() == '=' || err.unknownSheet || value.size() > 255)
+        return false;
+    out = "\"";
+    for (char c : value) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+    return true;
+}
+
 #else
 
-bool encodeXlsFormula(std::string_view, int, const std::vector<std::string> &, std::vector<uint8_t> &rgce)
+bool definedNameFormula(std::string_view, std::string_view, const std::vector<std::string> &, std::string &)
+{
+    return false;
+}
+
+bool shiftFormula(std::string_view, int, int, const std::vector<std::string> &, std::string &)
+{
+    return false;
+}
+
+bool encodeXlsFormula(std::string_view, int, const std::vector<std::string> &, std::vector<uint8_t> &rgce,
+                      const NameList *)
 {
     rgce.clear();   // without the formula engine every formula travels as its value
+    return false;
+}
+
+bool encodeXlsNameFormula(std::string_view, const std::vector<std::string> &, std::vector<uint8_t> &rgce,
+                          const NameList &)
+{
+    rgce.clear();
     return false;
 }
 

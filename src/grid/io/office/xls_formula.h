@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace grid::office {
@@ -18,11 +19,36 @@ namespace grid::office {
 // `text` is the formula without "=", `sheetNames` the workbook's sheets (for
 // references to other sheets, which go through the EXTERNSHEET table whose
 // entries are one per sheet in sheet order).
+// `names`: the defined names written as NAME records, in their order;
+// formulas using other names are refused.
+using NameList = std::vector<std::pair<std::string, std::string>>;
 bool encodeXlsFormula(std::string_view text, int sheet, const std::vector<std::string> &sheetNames,
-                      std::vector<uint8_t> &rgce);
+                      std::vector<uint8_t> &rgce, const NameList *names = nullptr);
+// The formula of a NAME record: every reference with its sheet.
+bool encodeXlsNameFormula(std::string_view text, const std::vector<std::string> &sheetNames,
+                          std::vector<uint8_t> &rgce, const NameList &names);
 // Formula text without "=" or false when a token is not understood.
 // `externSheets` maps EXTERNSHEET indexes to sheet indexes (-1 unknown).
+// `names`: the names of the NAME records in their order ("" for one that
+// cannot be used). `row`, `col`: the cell, for the relative references of
+// shared formulas (-1 when there is none).
 bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &externSheets,
-                      const std::vector<std::string> &sheetNames, std::string &text);
+                      const std::vector<std::string> &sheetNames, std::string &text,
+                      const std::vector<std::string> *names = nullptr, int row = -1, int col = -1);
+
+// The formula (without "=") as it reads in a cell `rows` rows down and
+// `cols` columns right: relative references move, absolute ones stay. False
+// when a reference would leave the sheet or the text does not parse (and
+// always without the formula engine).
+bool shiftFormula(std::string_view text, int rows, int cols, const std::vector<std::string> &sheetNames,
+                  std::string &out);
+
+// A workbook name and its value as an office defined name (`out`: the
+// formula without "="): formulas whose references all name their sheet,
+// and texts that are not formulas (as a string constant). False for names
+// the office formats cannot hold and for formulas that depend on the sheet
+// of the cell using them (and always without the formula engine).
+bool definedNameFormula(std::string_view name, std::string_view value, const std::vector<std::string> &sheetNames,
+                        std::string &out);
 
 } // namespace grid::office

@@ -268,6 +268,13 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
     std::vector<SheetRef> sheets;
     std::vector<std::string> sst;   // UTF-8
     std::vector<int> externSheets;
+    // NAME records in order: their names ("" for built-in and other names
+    // the workbook cannot hold) and formula tokens.
+    struct NameRec {
+        std::string name;
+        std::vector<uint8_t> rgce;
+    };
+    std::vector<NameRec> nameRecs;
     bool date1904 = false;
     int activeSheet = 0;
     bool ended = false;
@@ -368,6 +375,27 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
             }
             break;
         }
+        case rec::Name: {
+            if (n < 15 || nameRecs.size() >= 65536)
+                break;
+            const uint16_t flags = u16(d);
+            const size_t cch = d[3], cce = u16(d + 4);
+            const uint16_t itab = u16(d + 8);
+            NameRec nr;
+            const size_t cs = (d[14] & 1) ? 2 : 1;
+            if (15 + cch * cs + cce <= n) {
+                std::u16string name(cch, u'\0');
+                for (size_t i = 0; i < cch; ++i)
+                    name[i] = cs == 2 ? char16_t(u16(d + 15 + 2 * i)) : char16_t(d[15 + i]);
+                // hidden, function, command, built-in, or of one sheet only
+                if (!(flags & 0x2F) && itab == 0 && cch > 0) {
+                    nr.name = toUtf8(name);
+                    nr.rgce.assign(d + 15 + cch * cs, d + 15 + cch * cs + cce);
+                }
+            }
+            nameRecs.push_back(std::move(nr));
+            break;
+        }
         case rec::Eof: ended = true; break;
         default: break;
         }
@@ -443,6 +471,14 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
     std::vector<std::string> sheetNames;
     for (const SheetRef &sr : sheets)
         sheetNames.push_back(sr.name);
+    std::vector<std::string> names;
+    for (const NameRec &nr : nameRecs)
+        names.push_back(nr.name);
+    for (const NameRec &nr : nameRecs) {
+        std::string text;
+        if (!nr.name.empty() && decodeXlsFormula(nr.rgce, externSheets, sheetNames, text, &names))
+            book.names.emplace_back(nr.name, std::move(text));
+    }
     for (const SheetRef &sr : sheets) {
         BookSheet bs;
         bs.name = sr.name;
@@ -461,6 +497,11 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
         std::map<int, double> colWidths;
         size_t mergeCount = 0, mergeBuckets = 0;
         std::vector<char> hiddenCol(kXlsMaxCols, 0);
+        struct SharedRec {
+            int lastRow = 0, lastCol = 0;
+            std::vector<uint8_t> rgce;
+        };
+        std::map<std::pair<int, int>, SharedRec> shared;   // by first cell
         auto addCell = [&](int row, int col, uint16_t xf, BookCell c) -> bool {
             if (col >= kXlsMaxCols || row >= kXlsMaxRows)
                 return true;
@@ -570,18 +611,29 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                 break;
             case rec::Formula:
                 if (n >= 22) {
+                    const int row = u16(d), col = u16(d + 2);
+                    // Records that belong to the formula: the shared formula
+                    // whose first cell this is, array and table records, then
+                    // the text result.
+                    Record sr3;
+                    while ((sr2.peek() == rec::ShrFmla || sr2.peek() == rec::Array || sr2.peek() == rec::Table) &&
+                           sr2.next(sr3)) {
+                        if (sr3.type != rec::ShrFmla || sr3.size < 10 || shared.size() >= 65536)
+                            continue;
+                        const size_t cce2 = u16(sr3.data + 8);
+                        if (10 + cce2 <= sr3.size) {
+                            SharedRec &sh = shared[{u16(sr3.data), sr3.data[4]}];
+                            sh.lastRow = u16(sr3.data + 2);
+                            sh.lastCol = sr3.data[5];
+                            sh.rgce.assign(sr3.data + 10, sr3.data + 10 + cce2);
+                        }
+                    }
                     const uint8_t *res = d + 6;
                     if (u16(res + 6) != 0xFFFF) {
                         c.kind = ValueKind::Number;
                         c.number = f64(res);
                     } else if (res[0] == 0) {
                         c.kind = ValueKind::Text;
-                        Record sr3;
-                        // The text result follows in a STRING record.
-                        while (sr2.peek() != 0 && sr2.peek() != rec::String &&
-                               (sr2.peek() == 0x04BC /* SHRFMLA */ || sr2.peek() == 0x0236 /* TABLE */ ||
-                                sr2.peek() == 0x0221 /* ARRAY */))
-                            sr2.next(sr3);
                         if (sr2.peek() == rec::String && sr2.next(sr3)) {
                             std::u16string t;
                             if (recordString(sr3.data, sr3.size, false, t))
@@ -599,11 +651,23 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                     }
                     const size_t cce = u16(d + 20);
                     if (22 + cce <= n) {
+                        std::span<const uint8_t> rgce(d + 22, cce);
+                        if (cce == 5 && d[22] == 0x01) {
+                            // A cell of a shared formula: its tokens, read
+                            // relative to this cell. Array formulas and data
+                            // tables keep their cached values.
+                            auto it = shared.find({u16(d + 23), int(u16(d + 25))});
+                            if (it != shared.end() && row <= it->second.lastRow && col <= it->second.lastCol)
+                                rgce = it->second.rgce;
+                            else
+                                rgce = {};
+                        }
                         std::string text;
-                        if (decodeXlsFormula(std::span<const uint8_t>(d + 22, cce), externSheets, sheetNames, text))
+                        if (!rgce.empty() &&
+                            decodeXlsFormula(rgce, externSheets, sheetNames, text, &names, row, col))
                             c.formula = std::move(text);
                     }
-                    if (!addCell(u16(d), u16(d + 2), u16(d + 4), std::move(c)))
+                    if (!addCell(row, col, u16(d + 4), std::move(c)))
                         return false;
                 }
                 break;

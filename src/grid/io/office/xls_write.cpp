@@ -36,13 +36,26 @@ public:
     void put8(uint8_t v) { buf.push_back(v); }
     void put16(uint16_t v)
     {
-        buf.push_back(uint8_t(v));
-        buf.push_back(uint8_t(v >> 8));
+        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        buf.insert(buf.end(), b, b + 2);
     }
     void put32(uint32_t v)
     {
-        for (int i = 0; i < 4; ++i)
-            buf.push_back(uint8_t(v >> (8 * i)));
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        buf.insert(buf.end(), b, b + 4);
+    }
+    // A cell record of the common kinds in one piece: header, row, column,
+    // format, then `n` payload bytes.
+    void cell(uint16_t type, int row, int col, uint16_t xf, const uint8_t *payload, size_t n)
+    {
+        uint8_t b[32];
+        const size_t len = 6 + n;
+        const uint8_t head[10] = {uint8_t(type), uint8_t(type >> 8), uint8_t(len), uint8_t(len >> 8),
+                                  uint8_t(row),  uint8_t(row >> 8),  uint8_t(col), uint8_t(col >> 8),
+                                  uint8_t(xf),   uint8_t(xf >> 8)};
+        std::memcpy(b, head, 10);
+        std::memcpy(b + 10, payload, n);
+        buf.insert(buf.end(), b, b + 10 + n);
     }
     void putDouble(double d)
     {
@@ -268,8 +281,30 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
     std::vector<std::string> sheetNames;
     for (const BookSheet &bs : book.sheets)
         sheetNames.push_back(bs.name);
+    // The names that go into NAME records: a name the tokens cannot express,
+    // or one using such a name, is left out (formulas using it travel as
+    // values).
+    NameList xlsNames;
+    for (const auto &nm : book.names)
+        if (toUtf16(nm.first).size() <= 255 && xlsNames.size() < 4096)
+            xlsNames.push_back(nm);
+    for (bool dropped = true; dropped;) {
+        NameList kept;
+        std::vector<uint8_t> rgce;
+        for (const auto &nm : xlsNames)
+            if (encodeXlsNameFormula(nm.second, sheetNames, rgce, xlsNames) && rgce.size() <= 1800)
+                kept.push_back(nm);
+        dropped = kept.size() != xlsNames.size();
+        xlsNames = std::move(kept);
+    }
 
     Out o;
+    {
+        size_t cells = 0;
+        for (const BookSheet &bs : book.sheets)
+            cells += bs.cells.size();
+        o.buf.reserve(cells * 18 + (size_t(1) << 16));   // number records are 18 bytes
+    }
     o.buf.reserve(1 << 16);
     // --- globals ---
     putBof(o, 0x0005);
@@ -384,6 +419,33 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
         }
         o.record(rec::ExternSheet, p);
     }
+    // NAME records of the defined names whose formulas the tokens express
+    // (names using a dropped name are dropped in turn).
+    {
+        std::vector<std::vector<uint8_t>> rgces(xlsNames.size());
+        for (size_t k = 0; k < xlsNames.size(); ++k) {
+            std::u16string name = toUtf16(xlsNames[k].first);
+            size_t at = o.begin(rec::Name);
+            encodeXlsNameFormula(xlsNames[k].second, sheetNames, rgces[k], xlsNames);
+            o.put16(0);
+            o.put8(0);
+            o.put8(uint8_t(name.size()));
+            o.put16(uint16_t(rgces[k].size()));
+            o.put16(0);
+            o.put16(0);
+            o.put32(0);
+            const bool comp = compressible(name);
+            o.put8(comp ? 0 : 1);
+            for (char16_t c : name) {
+                if (comp)
+                    o.put8(uint8_t(c));
+                else
+                    o.put16(uint16_t(c));
+            }
+            o.putBytes(rgces[k].data(), rgces[k].size());
+            o.end(at);
+        }
+    }
     // SST with CONTINUE records; EXTSST points at every 8th string.
     {
         struct Bucket {
@@ -487,50 +549,69 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
             }
         }
         // Rows in blocks of 32: the ROW records of the block, then its cells.
-        std::map<int, std::pair<int, int>> rowSpan;   // row -> first, last column with a cell
+        // Every row with a cell, a height or hidden, in order (the cells are
+        // in row order already).
+        struct RowInfo {
+            int row, first, last, flags;   // flags: 1 height, 2 hidden
+        };
+        std::vector<RowInfo> rows;
         for (const BookCell &c : bs.cells) {
-            auto [it, added] = rowSpan.emplace(c.row, std::make_pair(c.col, c.col));
-            if (!added) {
-                it->second.first = std::min(it->second.first, c.col);
-                it->second.second = std::max(it->second.second, c.col);
-            }
+            if (rows.empty() || rows.back().row != c.row)
+                rows.push_back({c.row, c.col, c.col, 0});
+            else
+                rows.back().last = std::max(rows.back().last, c.col);
         }
-        std::map<int, int> rowFlags;   // 1 height, 2 hidden
-        for (const auto &entry : bs.heights)
-            rowFlags[entry.first] |= 1;
-        for (int r : bs.hiddenRows)
-            rowFlags[r] |= 2;
-        for (const auto &[r, span] : rowSpan)
-            rowFlags.emplace(r, 0);
+        if (!bs.heights.empty() || !bs.hiddenRows.empty()) {
+            std::vector<RowInfo> extra;
+            for (const auto &entry : bs.heights)
+                extra.push_back({entry.first, -1, -1, 1});
+            for (int r : bs.hiddenRows)
+                extra.push_back({r, -1, -1, 2});
+            rows.insert(rows.end(), extra.begin(), extra.end());
+            std::stable_sort(rows.begin(), rows.end(), [](const RowInfo &a, const RowInfo &b) { return a.row < b.row; });
+            std::vector<RowInfo> merged;
+            for (const RowInfo &ri : rows) {
+                if (!merged.empty() && merged.back().row == ri.row) {
+                    merged.back().flags |= ri.flags;
+                    if (ri.first >= 0) {
+                        merged.back().first = merged.back().first < 0 ? ri.first : merged.back().first;
+                        merged.back().last = std::max(merged.back().last, ri.last);
+                    }
+                } else {
+                    merged.push_back(ri);
+                }
+            }
+            rows = std::move(merged);
+        }
         size_t ci = 0, si = 0;
-        auto rowIt = rowFlags.begin();
-        while (rowIt != rowFlags.end()) {
-            const int block = rowIt->first / 32;
+        auto rowIt = rows.begin();
+        while (rowIt != rows.end()) {
+            const int block = rowIt->row / 32;
             auto blockEnd = rowIt;
-            while (blockEnd != rowFlags.end() && blockEnd->first / 32 == block)
+            while (blockEnd != rows.end() && blockEnd->row / 32 == block)
                 ++blockEnd;
             for (auto it = rowIt; it != blockEnd; ++it) {
-                const int r = it->first;
-                auto sp = rowSpan.find(r);
-                auto hi = bs.heights.find(r);
+                const int r = it->row;
+                const bool hasCells = it->first >= 0;
+                const auto hi = (it->flags & 1) ? bs.heights.find(r) : bs.heights.end();
                 const double h = hi != bs.heights.end() ? hi->second : bs.defaultHeight;
                 size_t at = o.begin(rec::Row);
                 o.put16(uint16_t(r));
-                o.put16(uint16_t(sp != rowSpan.end() ? sp->second.first : 0));
-                o.put16(uint16_t(sp != rowSpan.end() ? sp->second.second + 1 : 0));
+                o.put16(uint16_t(hasCells ? it->first : 0));
+                o.put16(uint16_t(hasCells ? it->last + 1 : 0));
                 o.put16(uint16_t(std::clamp(std::lround(h * 20), 0L, 8191L)));
                 o.put16(0);
                 o.put16(0);
-                o.put32(0x000F0100u | ((it->second & 2) ? 0x20 : 0) | ((it->second & 1) ? 0x40 : 0));
+                o.put32(0x000F0100u | ((it->flags & 2) ? 0x20 : 0) | ((it->flags & 1) ? 0x40 : 0));
                 o.end(at);
             }
-            const int lastRowOfBlock = std::prev(blockEnd)->first;
+            const int lastRowOfBlock = std::prev(blockEnd)->row;
             while (ci < bs.cells.size() && bs.cells[ci].row <= lastRowOfBlock) {
                 const BookCell &c = bs.cells[ci];
                 const uint16_t xf = xfOf(c.look);
                 std::vector<uint8_t> rgce;
                 const bool tokens = !c.formula.empty() && c.kind != ValueKind::Empty &&
-                                    encodeXlsFormula(c.formula, int(s), sheetNames, rgce) &&
+                                    encodeXlsFormula(c.formula, int(s), sheetNames, rgce, &xlsNames) &&
                                     rgce.size() <= 1800;
                 if (tokens) {
                     size_t at = o.begin(rec::Formula);
@@ -580,21 +661,15 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
                 }
                 switch (c.kind) {
                 case ValueKind::Number: {
-                    size_t at = o.begin(rec::Number);
-                    o.put16(uint16_t(c.row));
-                    o.put16(uint16_t(c.col));
-                    o.put16(xf);
-                    o.putDouble(c.number);
-                    o.end(at);
+                    uint8_t d[8];
+                    std::memcpy(d, &c.number, 8);   // little-endian IEEE, as the record holds it
+                    o.cell(rec::Number, c.row, c.col, xf, d, 8);
                     break;
                 }
                 case ValueKind::Text: {
-                    size_t at = o.begin(rec::LabelSst);
-                    o.put16(uint16_t(c.row));
-                    o.put16(uint16_t(c.col));
-                    o.put16(xf);
-                    o.put32(cellSst[s][si++]);
-                    o.end(at);
+                    const uint32_t k = cellSst[s][si++];
+                    const uint8_t d[4] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24)};
+                    o.cell(rec::LabelSst, c.row, c.col, xf, d, 4);
                     break;
                 }
                 case ValueKind::Bool:

@@ -1,7 +1,10 @@
-// .xlsx reader: the package through minizip (every part capped), the parts
-// through pugixml.
+// .xlsx reader: the package through minizip (every part capped); the small
+// parts through pugixml, the shared strings and the sheets, which hold
+// nearly all of a large workbook, in one pass of a pull reader.
 
 #include "grid/io/office/xls_biff.h"
+#include "grid/io/office/xls_formula.h"
+#include "grid/io/office/xml_pull.h"
 #include "grid/io/office/xlsx.h"
 #include "grid/io/office/xlsx_common.h"
 #include "grid/io/office/zip_io.h"
@@ -90,17 +93,6 @@ bool colorOf(const pugi::xml_node &n, uint32_t &out)
     return false;
 }
 
-std::string textOf(const pugi::xml_node &si)
-{
-    // Plain <t>, or rich runs <r><t>; phonetic runs are skipped.
-    if (pugi::xml_node t = si.child("t"))
-        return xlsx::unescapeOoxml(t.text().get());
-    std::string out;
-    for (pugi::xml_node r : si.children("r"))
-        out += xlsx::unescapeOoxml(r.child("t").text().get());
-    return out;
-}
-
 std::string resolve(const std::string &base, std::string_view target)
 {
     if (!target.empty() && target.front() == '/')
@@ -131,6 +123,454 @@ bool load(zip::Reader &zr, const std::string &name, pugi::xml_document &doc, std
         error = name + ": " + r.description();
         return false;
     }
+    return true;
+}
+
+
+// Numbers of the cell values: the common short decimals directly (exact: a
+// mantissa below 2^53 divided by an exact power of ten rounds once), the
+// rest through from_chars.
+bool parseNumber(std::string_view s, double &out)
+{
+    if (!s.empty() && s.size() <= 24) {
+        size_t i = 0;
+        const bool neg = s[0] == '-';
+        if (neg)
+            ++i;
+        uint64_t m = 0;
+        int digits = 0, frac = -1;
+        for (; i < s.size(); ++i) {
+            const char c = s[i];
+            if (c >= '0' && c <= '9') {
+                m = m * 10 + uint64_t(c - '0');
+                if (m != 0 || frac >= 0)
+                    ++digits;
+                if (frac >= 0)
+                    ++frac;
+            } else if (c == '.' && frac < 0) {
+                frac = 0;
+            } else {
+                break;
+            }
+        }
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const size_t start = neg ? 1 : 0;
+        if (i == s.size() && i > start && digits <= 15 && frac != 0 && !(frac < 0 && s.size() - start > 15) &&
+            frac <= 22 && !(s.size() - start == 1 && frac == 0)) {
+            double d = double(m);
+            if (frac > 0)
+                d /= kPow10[frac];
+            out = neg ? -d : d;
+            return true;
+        }
+    }
+    return parseDouble(s, out);
+}
+
+bool parseIndex(std::string_view s, long &out)
+{
+    if (s.empty() || s.size() > 10)
+        return false;
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+}
+
+// Decoded text of a raw value (views into the part when nothing needs decoding).
+std::string_view plainOrDecoded(std::string_view raw, std::string &buf, bool attribute = false)
+{
+    bool plain = true;
+    for (char c : raw)
+        if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return raw;
+    buf.clear();
+    xml::appendDecoded(buf, raw, attribute);
+    return buf;
+}
+
+long pullInt(const xml::PullReader &x, std::string_view name, long def)
+{
+    std::string buf;
+    std::string_view v = plainOrDecoded(x.raw(name), buf, true);
+    if (v.empty())
+        return def;
+    long l;
+    if (parseIndex(v, l))
+        return l;
+    double d;
+    if (!parseDouble(v, d) || d < -2e9 || d > 2e9)
+        return def;
+    return long(d);
+}
+
+bool pullBool(const xml::PullReader &x, std::string_view name)
+{
+    std::string_view v = x.raw(name);
+    return v == "1" || v == "true";
+}
+
+bool pullDouble(const xml::PullReader &x, std::string_view name, double &out)
+{
+    std::string buf;
+    return parseDouble(plainOrDecoded(x.raw(name), buf, true), out);
+}
+
+// Text of a shared string or an inline string: a plain <t>, or the <t> of
+// the rich runs <r>; phonetic runs are skipped. Fed with the events inside
+// the <si>/<is> element at depth `base`.
+class RichText {
+public:
+    void reset()
+    {
+        plain_.clear();
+        runs_.clear();
+        hasPlain_ = inRun_ = false;
+        capture_ = nullptr;
+    }
+    void start(const xml::PullReader &x, int base)
+    {
+        if (x.depth() == base + 1 && x.name() == "t" && !hasPlain_) {
+            hasPlain_ = true;
+            capture_ = &plain_;
+        } else if (x.depth() == base + 1 && x.name() == "r") {
+            inRun_ = true;
+        } else if (inRun_ && x.depth() == base + 2 && x.name() == "t") {
+            capture_ = &runs_;
+        }
+    }
+    void end(const xml::PullReader &x, int base)
+    {
+        if (x.depth() == base + 1 && x.name() == "r")
+            inRun_ = false;
+        if (x.name() == "t")
+            capture_ = nullptr;
+    }
+    void text(const xml::PullReader &x)
+    {
+        if (!capture_)
+            return;
+        if (x.isCdata())
+            capture_->append(x.text());
+        else
+            xml::appendDecoded(*capture_, x.text(), false);
+    }
+    std::string result() const { return xlsx::unescapeOoxml(hasPlain_ ? plain_ : runs_); }
+
+private:
+    std::string plain_, runs_;
+    std::string *capture_ = nullptr;
+    bool hasPlain_ = false, inRun_ = false;
+};
+
+bool readSharedStrings(std::string_view part, std::vector<std::string> &sst, std::string &error)
+{
+    xml::PullReader x(part);
+    RichText rt;
+    for (;;) {
+        switch (x.next()) {
+        case xml::Event::Start:
+            if (x.depth() == 2 && x.name() == "si")
+                rt.reset();
+            else if (x.depth() > 2)
+                rt.start(x, 2);
+            break;
+        case xml::Event::End:
+            if (x.depth() == 2 && x.name() == "si") {
+                if (sst.size() >= kMaxCells) {
+                    error = "слишком много строк";
+                    return false;
+                }
+                sst.push_back(rt.result());
+            } else if (x.depth() > 2) {
+                rt.end(x, 2);
+            }
+            break;
+        case xml::Event::Text:
+            rt.text(x);
+            break;
+        case xml::Event::Done: return true;
+        case xml::Event::Error: error = "sharedStrings: " + x.error(); return false;
+        }
+    }
+}
+
+// What a sheet needs from the rest of the workbook.
+struct SheetContext {
+    const std::vector<std::string> &sst;
+    const std::vector<uint32_t> &xfLook;
+    const Book &book;
+    bool date1904;
+    const std::vector<std::string> &sheetNames;   // every sheet of the workbook, for formulas
+    size_t &totalCells;
+};
+
+// A shared formula: its text as its first cell holds it.
+struct SharedFormula {
+    std::string text;
+    int row = 0, col = 0;
+};
+
+// One worksheet part in one pass. `isWorksheet` is false for parts of other
+// kinds (chart sheets, dialog sheets), which are skipped.
+bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx, bool &isWorksheet,
+                   std::string &error)
+{
+    xml::PullReader x(part);
+    isWorksheet = true;
+    std::vector<char> hiddenCol;
+    size_t mergeCount = 0, mergeBuckets = 0;
+    int sheetViews = 0, panes = 0;
+    std::string_view section;   // the child of <worksheet> we are in
+    std::map<long, SharedFormula> shared;
+    int nextRow = 0, nextCol = 0, row = -1;
+    bool rowOk = false;
+    // The cell being read.
+    bool inCell = false, cellOk = false;
+    BookCell bc;
+    std::string_view type;
+    std::string typeBuf, vText, fText, fType, buf;
+    bool hasV = false, hasF = false, inIs = false;
+    long fSi = -1;
+    std::string *capture = nullptr;
+    RichText inlineText;
+    double dv;
+    {
+        // Room for the cells at once: every cell starts with "<c" (a few
+        // other tags do too), and the cells need the room anyway.
+        size_t tags = 0;
+        for (size_t at = part.find("<c"); at != std::string_view::npos; at = part.find("<c", at + 2))
+            ++tags;
+        bs.cells.reserve(std::min(tags, kMaxCells - std::min(kMaxCells, ctx.totalCells)));
+    }
+
+    auto finishCell = [&]() {
+        std::string_view t = type;
+        const char *vt = vText.c_str();
+        if (t == "s") {
+            long idx;
+            bc.kind = ValueKind::Text;
+            if (parseIndex(vText, idx) && size_t(idx) < ctx.sst.size())
+                bc.text = ctx.sst[size_t(idx)];
+            else if (parseDouble(vText, dv) && dv >= 0 && dv < double(ctx.sst.size()))
+                bc.text = ctx.sst[size_t(dv)];
+        } else if (t == "str") {
+            bc.kind = ValueKind::Text;
+            bc.text = xlsx::unescapeOoxml(vText);
+        } else if (t == "inlineStr") {
+            bc.kind = ValueKind::Text;
+            bc.text = inlineText.result();
+        } else if (t == "b") {
+            bc.kind = ValueKind::Bool;
+            bc.number = vText == "1" || vText == "true";
+        } else if (t == "e") {
+            bc.kind = ValueKind::Error;
+            bc.text = vt;
+            if (errorText(errorCode(bc.text)) != bc.text)
+                bc.text = "#VALUE!";
+        } else if (hasV) {
+            double d;
+            if (parseNumber(vText, d)) {
+                bc.kind = ValueKind::Number;
+                bc.number = d;
+                if (ctx.date1904 && ctx.book.looks[bc.look].cellType == celltype::Date)
+                    bc.number += 1462;
+            }
+        }
+        if (hasF) {
+            if (fType.empty() || fType == "normal") {
+                bc.formula = xlsx::unescapeOoxml(fText);
+            } else if (fType == "shared" && fSi >= 0) {
+                // The first cell of a shared formula holds its text; the
+                // others take it with their references moved by their
+                // distance from that cell.
+                if (!fText.empty()) {
+                    if (shared.size() < 65536 || shared.count(fSi))
+                        shared[fSi] = SharedFormula{xlsx::unescapeOoxml(fText), bc.row, bc.col};
+                    bc.formula = xlsx::unescapeOoxml(fText);
+                } else if (auto it = shared.find(fSi); it != shared.end()) {
+                    std::string moved;
+                    if (shiftFormula(it->second.text, bc.row - it->second.row, bc.col - it->second.col,
+                                     ctx.sheetNames, moved))
+                        bc.formula = std::move(moved);
+                }
+            }
+            // Array formulas and data tables keep their cached values only.
+        }
+        if (++ctx.totalCells > kMaxCells) {
+            error = "слишком много ячеек";
+            return false;
+        }
+        bs.cells.push_back(std::move(bc));
+        return true;
+    };
+
+    for (;;) {
+        const xml::Event ev = x.next();
+        if (ev == xml::Event::Done)
+            break;
+        if (ev == xml::Event::Error) {
+            error = "лист: " + x.error();
+            return false;
+        }
+        if (ev == xml::Event::Text) {
+            if (capture) {
+                if (x.isCdata())
+                    capture->append(x.text());
+                else
+                    xml::appendDecoded(*capture, x.text(), false);
+            } else if (inIs) {
+                inlineText.text(x);
+            }
+            continue;
+        }
+        const int d = x.depth();
+        const std::string_view name = x.name();
+        if (ev == xml::Event::End) {
+            if (d == 2)
+                section = {};
+            else if (inCell && d == 4 && name == "c") {
+                inCell = false;
+                if (cellOk && !finishCell())
+                    return false;
+            } else if (inCell && d == 5) {
+                capture = nullptr;
+                if (name == "is")
+                    inIs = false;
+            } else if (inIs && d > 5) {
+                inlineText.end(x, 5);
+            }
+            continue;
+        }
+        // Start.
+        if (d == 1) {
+            if (name != "worksheet") {
+                isWorksheet = false;
+                return true;
+            }
+            hiddenCol.assign(kXlsxMaxCols, 0);
+            continue;
+        }
+        if (d == 2) {
+            section = name;
+            if (name == "sheetFormatPr") {
+                if (pullDouble(x, "defaultColWidth", dv) && dv > 0 && dv < 256)
+                    bs.defaultWidth = std::round(std::max(0.0, dv - kColumnPadding) * 100) / 100;
+                else if (pullDouble(x, "baseColWidth", dv) && dv > 0 && dv < 256)
+                    bs.defaultWidth = dv;
+                if (pullDouble(x, "defaultRowHeight", dv) && dv > 0 && dv < 410)
+                    bs.defaultHeight = dv;
+            }
+            continue;
+        }
+        if (section == "sheetData") {
+            if (d == 3 && name == "row") {
+                const long r = pullInt(x, "r", nextRow + 1) - 1;
+                rowOk = r >= 0 && r < kXlsxMaxRows;
+                nextCol = 0;
+                if (!rowOk)
+                    continue;
+                row = int(r);
+                nextRow = row + 1;
+                if (pullBool(x, "customHeight") && pullDouble(x, "ht", dv) && dv >= 0 && dv < 410)
+                    bs.heights[row] = dv;
+                if (pullBool(x, "hidden"))
+                    bs.hiddenRows.push_back(row);
+            } else if (d == 4 && name == "c" && rowOk) {
+                inCell = true;
+                int col = nextCol, rr = row;
+                cellOk = true;
+                if (x.has("r"))
+                    cellOk = xlsx::parseCellRef(plainOrDecoded(x.raw("r"), buf, true), col, rr);
+                cellOk = cellOk && col < kXlsxMaxCols && rr == row;
+                if (!cellOk)
+                    continue;
+                nextCol = col + 1;
+                bc = BookCell{};
+                bc.row = row;
+                bc.col = col;
+                const long st = pullInt(x, "s", 0);
+                bc.look = st >= 0 && size_t(st) < ctx.xfLook.size() ? ctx.xfLook[size_t(st)] : 0;
+                type = plainOrDecoded(x.raw("t"), typeBuf, true);
+                vText.clear();
+                fText.clear();
+                fType.clear();
+                fSi = -1;
+                hasV = hasF = inIs = false;
+                capture = nullptr;
+            } else if (inCell && d == 5) {
+                if (name == "v" && !hasV) {
+                    hasV = true;
+                    capture = &vText;
+                } else if (name == "f" && !hasF) {
+                    hasF = true;
+                    capture = &fText;
+                    fType = plainOrDecoded(x.raw("t"), buf, true);
+                    fSi = pullInt(x, "si", -1);
+                } else if (name == "is") {
+                    inIs = true;
+                    inlineText.reset();
+                }
+            } else if (inIs && d > 5) {
+                inlineText.start(x, 5);
+            }
+            continue;
+        }
+        if (section == "cols" && d == 3 && name == "col") {
+            const long c1 = pullInt(x, "min", 0) - 1, c2 = std::min<long>(pullInt(x, "max", 0) - 1, kXlsxMaxCols - 1);
+            if (c1 < 0 || c2 < c1)
+                continue;
+            double w = -1;
+            if (pullDouble(x, "width", dv) && dv >= 0 && dv < 256 &&
+                (pullBool(x, "customWidth") || (!x.has("customWidth") && !pullBool(x, "hidden"))))
+                w = std::round(std::max(0.0, dv - kColumnPadding) * 100) / 100;
+            const bool hidden = pullBool(x, "hidden");
+            if (c2 - c1 > 1024 && w < 0 && !hidden)
+                continue;
+            for (long k = c1; k <= c2; ++k) {
+                if (w >= 0)
+                    bs.widths[int(k)] = w;
+                if (hidden)
+                    hiddenCol[size_t(k)] = 1;
+            }
+        } else if (section == "sheetViews" && d == 3 && name == "sheetView") {
+            ++sheetViews;
+        } else if (section == "sheetViews" && d == 4 && name == "pane" && sheetViews == 1 && ++panes == 1) {
+            std::string_view state = x.raw("state");
+            if (state == "frozen" || state == "frozenSplit") {
+                bs.frozenCols = int(std::clamp<long>(pullInt(x, "xSplit", 0), 0, kXlsxMaxCols - 1));
+                bs.frozenRows = int(std::clamp<long>(pullInt(x, "ySplit", 0), 0, kXlsxMaxRows - 1));
+            }
+        } else if (section == "mergeCells" && d == 3 && name == "mergeCell") {
+            std::string_view ref = plainOrDecoded(x.raw("ref"), buf, true);
+            const size_t colon = ref.find(':');
+            Rect a;
+            if (colon == std::string_view::npos || !xlsx::parseCellRef(ref.substr(0, colon), a.col1, a.row1) ||
+                !xlsx::parseCellRef(ref.substr(colon + 1), a.col2, a.row2))
+                continue;
+            if (a.col2 >= a.col1 && a.row2 >= a.row1 && a.col2 < kXlsxMaxCols && a.row2 < kXlsxMaxRows &&
+                (a.col2 > a.col1 || a.row2 > a.row1) && acceptMerge(a, mergeCount, mergeBuckets))
+                bs.merges.push_back(a);
+        }
+    }
+    for (int k = 0; k < int(hiddenCol.size()); ++k)
+        if (hiddenCol[size_t(k)])
+            bs.hiddenCols.push_back(k);
+    sortCells(bs.cells);
+    std::sort(bs.hiddenCols.begin(), bs.hiddenCols.end());
+    bs.hiddenCols.erase(std::unique(bs.hiddenCols.begin(), bs.hiddenCols.end()), bs.hiddenCols.end());
+    std::sort(bs.hiddenRows.begin(), bs.hiddenRows.end());
+    bs.hiddenRows.erase(std::unique(bs.hiddenRows.begin(), bs.hiddenRows.end()), bs.hiddenRows.end());
     return true;
 }
 
@@ -181,16 +621,27 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
         }
     }
     const bool date1904 = attrBool(wbNode.child("workbookPr"), "date1904");
+    // Workbook-wide names; names of one sheet, hidden and built-in ones
+    // (print areas, filters) have no counterpart in the workbook.
+    for (pugi::xml_node dn : wbNode.child("definedNames").children("definedName")) {
+        std::string_view name = dn.attribute("name").value();
+        if (name.empty() || dn.attribute("localSheetId") || attrBool(dn, "hidden") || name.starts_with("_xlnm.") ||
+            book.names.size() >= 65536)
+            continue;
+        std::string formula = xlsx::unescapeOoxml(dn.text().get());
+        if (!formula.empty() && formula.front() == '=')
+            formula.erase(0, 1);
+        if (!formula.empty())
+            book.names.emplace_back(std::string(name), std::move(formula));
+    }
     book.activeSheet = int(attrInt(wbNode.child("bookViews").child("workbookView"), "activeTab", 0));
 
     // Shared strings.
     std::vector<std::string> sst;
-    if (!sstPath.empty()) {
-        pugi::xml_document d;
-        if (!load(zr, sstPath, d, error, false))
+    if (!sstPath.empty() && zr.has(sstPath)) {
+        std::string text;
+        if (!zr.read(sstPath, text, kMaxPart, error) || !readSharedStrings(text, sst, error))
             return false;
-        for (pugi::xml_node si : d.child("sst").children("si"))
-            sst.push_back(textOf(si));
     }
     // Styles -> looks.
     std::vector<uint32_t> xfLook;
@@ -293,11 +744,12 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
             xfLook.push_back(book.addLook(l));
         }
     }
-    auto lookOf = [&](long s) -> uint32_t {
-        return s >= 0 && size_t(s) < xfLook.size() ? xfLook[size_t(s)] : 0;
-    };
-
     size_t totalCells = 0;
+    std::vector<std::string> sheetNames;
+    for (pugi::xml_node sh : wbNode.child("sheets").children("sheet"))
+        if (sheetNames.size() < size_t(kMaxSheets))
+            sheetNames.push_back(sh.attribute("name").value());
+    const SheetContext ctx{sst, xfLook, book, date1904, sheetNames, totalCells};
     for (pugi::xml_node sh : wbNode.child("sheets").children("sheet")) {
         if (book.sheets.size() >= size_t(kMaxSheets))
             break;
@@ -306,135 +758,22 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
             error = "лист без части";
             return false;
         }
-        pugi::xml_document d;
-        if (!load(zr, it->second, d, error, true))
+        std::string text;
+        if (!zr.has(it->second)) {
+            error = "в пакете нет части " + it->second;
             return false;
-        pugi::xml_node ws = d.child("worksheet");
-        if (!ws)   // a chart sheet or something else: skipped
-            continue;
+        }
+        if (!zr.read(it->second, text, kMaxPart, error))
+            return false;
         BookSheet bs;
         bs.name = sh.attribute("name").value();
-        pugi::xml_node fmt = ws.child("sheetFormatPr");
-        double dv;
-        if (parseDouble(fmt.attribute("defaultColWidth").value(), dv) && dv > 0 && dv < 256)
-            bs.defaultWidth = std::round(std::max(0.0, dv - kColumnPadding) * 100) / 100;
-        else if (parseDouble(fmt.attribute("baseColWidth").value(), dv) && dv > 0 && dv < 256)
-            bs.defaultWidth = dv;
-        if (parseDouble(fmt.attribute("defaultRowHeight").value(), dv) && dv > 0 && dv < 410)
-            bs.defaultHeight = dv;
-        std::vector<char> hiddenCol(kXlsxMaxCols, 0);
-        for (pugi::xml_node c : ws.child("cols").children("col")) {
-            const long c1 = attrInt(c, "min", 0) - 1, c2 = std::min<long>(attrInt(c, "max", 0) - 1, kXlsxMaxCols - 1);
-            if (c1 < 0 || c2 < c1)
-                continue;
-            double w = -1;
-            if (parseDouble(c.attribute("width").value(), dv) && dv >= 0 && dv < 256 &&
-                (attrBool(c, "customWidth") || (!c.attribute("customWidth") && !attrBool(c, "hidden"))))
-                w = std::round(std::max(0.0, dv - kColumnPadding) * 100) / 100;
-            const bool hidden = attrBool(c, "hidden");
-            if (c2 - c1 > 1024 && w < 0 && !hidden)
-                continue;
-            for (long k = c1; k <= c2; ++k) {
-                if (w >= 0)
-                    bs.widths[int(k)] = w;
-                if (hidden)
-                    hiddenCol[size_t(k)] = 1;
-            }
+        bool isWorksheet = true;
+        if (!readWorksheet(text, bs, ctx, isWorksheet, error)) {
+            error = it->second + ": " + error;
+            return false;
         }
-        for (int k = 0; k < kXlsxMaxCols; ++k)
-            if (hiddenCol[size_t(k)])
-                bs.hiddenCols.push_back(k);
-        if (pugi::xml_node pane = ws.child("sheetViews").child("sheetView").child("pane")) {
-            std::string_view state = pane.attribute("state").value();
-            if (state == "frozen" || state == "frozenSplit") {
-                bs.frozenCols = int(std::clamp<long>(attrInt(pane, "xSplit", 0), 0, kXlsxMaxCols - 1));
-                bs.frozenRows = int(std::clamp<long>(attrInt(pane, "ySplit", 0), 0, kXlsxMaxRows - 1));
-            }
-        }
-        int nextRow = 0;
-        for (pugi::xml_node row : ws.child("sheetData").children("row")) {
-            const long r = attrInt(row, "r", nextRow + 1) - 1;
-            if (r < 0 || r >= kXlsxMaxRows)
-                continue;
-            nextRow = int(r) + 1;
-            if (attrBool(row, "customHeight") && parseDouble(row.attribute("ht").value(), dv) && dv >= 0 && dv < 410)
-                bs.heights[int(r)] = dv;
-            if (attrBool(row, "hidden"))
-                bs.hiddenRows.push_back(int(r));
-            int nextCol = 0;
-            for (pugi::xml_node c : row.children("c")) {
-                int col = nextCol, rr = int(r);
-                if (pugi::xml_attribute ref = c.attribute("r"))
-                    if (!xlsx::parseCellRef(ref.value(), col, rr))
-                        continue;
-                if (col >= kXlsxMaxCols || rr != int(r))
-                    continue;
-                nextCol = col + 1;
-                if (++totalCells > kMaxCells) {
-                    error = "слишком много ячеек";
-                    return false;
-                }
-                BookCell bc;
-                bc.row = int(r);
-                bc.col = col;
-                bc.look = lookOf(attrInt(c, "s", 0));
-                std::string_view t = c.attribute("t").value();
-                pugi::xml_node v = c.child("v");
-                const char *vt = v.text().get();
-                if (t == "s") {
-                    double idx;
-                    bc.kind = ValueKind::Text;
-                    if (parseDouble(vt, idx) && idx >= 0 && idx < double(sst.size()))
-                        bc.text = sst[size_t(idx)];
-                } else if (t == "str") {
-                    bc.kind = ValueKind::Text;
-                    bc.text = xlsx::unescapeOoxml(vt);
-                } else if (t == "inlineStr") {
-                    bc.kind = ValueKind::Text;
-                    bc.text = textOf(c.child("is"));
-                } else if (t == "b") {
-                    bc.kind = ValueKind::Bool;
-                    bc.number = std::string_view(vt) == "1" || std::string_view(vt) == "true";
-                } else if (t == "e") {
-                    bc.kind = ValueKind::Error;
-                    bc.text = vt;
-                    if (errorText(errorCode(bc.text)) != bc.text)
-                        bc.text = "#VALUE!";
-                } else if (v) {
-                    double d;
-                    if (parseDouble(vt, d)) {
-                        bc.kind = ValueKind::Number;
-                        bc.number = d;
-                        if (date1904 && book.looks[bc.look].cellType == celltype::Date)
-                            bc.number += 1462;
-                    }
-                }
-                if (pugi::xml_node f = c.child("f")) {
-                    std::string_view ft = f.attribute("t").value();
-                    if (ft.empty() || ft == "normal")
-                        bc.formula = xlsx::unescapeOoxml(f.text().get());
-                }
-                bs.cells.push_back(std::move(bc));
-            }
-        }
-        size_t mergeCount = 0, mergeBuckets = 0;
-        for (pugi::xml_node m : ws.child("mergeCells").children("mergeCell")) {
-            std::string_view ref = m.attribute("ref").value();
-            const size_t colon = ref.find(':');
-            Rect a;
-            if (colon == std::string_view::npos || !xlsx::parseCellRef(ref.substr(0, colon), a.col1, a.row1) ||
-                !xlsx::parseCellRef(ref.substr(colon + 1), a.col2, a.row2))
-                continue;
-            if (a.col2 >= a.col1 && a.row2 >= a.row1 && a.col2 < kXlsxMaxCols && a.row2 < kXlsxMaxRows &&
-                (a.col2 > a.col1 || a.row2 > a.row1) && acceptMerge(a, mergeCount, mergeBuckets))
-                bs.merges.push_back(a);
-        }
-        sortCells(bs.cells);
-        std::sort(bs.hiddenCols.begin(), bs.hiddenCols.end());
-        bs.hiddenCols.erase(std::unique(bs.hiddenCols.begin(), bs.hiddenCols.end()), bs.hiddenCols.end());
-        std::sort(bs.hiddenRows.begin(), bs.hiddenRows.end());
-        bs.hiddenRows.erase(std::unique(bs.hiddenRows.begin(), bs.hiddenRows.end()), bs.hiddenRows.end());
-        book.sheets.push_back(std::move(bs));
+        if (isWorksheet)   // chart sheets and the like are skipped
+            book.sheets.push_back(std::move(bs));
     }
     if (book.sheets.empty()) {
         error = "в книге нет рабочих листов";

@@ -24,8 +24,14 @@ bool parseCellRef(std::string_view ref, int &col, int &row)
 {
     size_t i = 0;
     int c = 0;
-    while (i < ref.size() && i < 4 && std::isalpha(static_cast<unsigned char>(ref[i]))) {
-        c = c * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+    while (i < ref.size() && i < 4) {
+        const char ch = ref[i];
+        if (ch >= 'A' && ch <= 'Z')
+            c = c * 26 + (ch - 'A' + 1);
+        else if (ch >= 'a' && ch <= 'z')
+            c = c * 26 + (ch - 'a' + 1);
+        else
+            break;
         ++i;
     }
     if (i == 0 || i == ref.size())
@@ -33,9 +39,10 @@ bool parseCellRef(std::string_view ref, int &col, int &row)
     long r = 0;
     size_t digits = 0;
     for (; i < ref.size(); ++i, ++digits) {
-        if (!std::isdigit(static_cast<unsigned char>(ref[i])) || digits > 8)
+        const char ch = ref[i];
+        if (ch < '0' || ch > '9' || digits > 8)
             return false;
-        r = r * 10 + (ref[i] - '0');
+        r = r * 10 + (ch - '0');
     }
     if (c < 1 || r < 1)
         return false;
@@ -179,7 +186,19 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
             appendEscaped(wbx, book.sheets[s].name, true);
             wbx += "\" sheetId=\"" + std::to_string(s + 1) + "\" r:id=\"rId" + std::to_string(s + 1) + "\"/>";
         }
-        wbx += "</sheets></workbook>";
+        wbx += "</sheets>";
+        if (!book.names.empty()) {
+            wbx += "<definedNames>";
+            for (const auto &[name, formula] : book.names) {
+                wbx += "<definedName name=\"";
+                appendEscaped(wbx, name, true);
+                wbx += "\">";
+                appendEscaped(wbx, formula, false);
+                wbx += "</definedName>";
+            }
+            wbx += "</definedNames>";
+        }
+        wbx += "</workbook>";
         zw.add("xl/workbook.xml", wbx);
         std::string rels = std::string(kXmlHead) +
                            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
@@ -385,7 +404,7 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
                 if (c.look != 0)
                     x += " s=\"" + std::to_string(c.look) + "\"";
                 const bool formula = !c.formula.empty() && c.kind != ValueKind::Empty &&
-                                     encodeXlsFormula(c.formula, int(s), sheetNames, rgce);
+                                     encodeXlsFormula(c.formula, int(s), sheetNames, rgce, &book.names);
                 switch (c.kind) {
                 case ValueKind::Empty: x += "/>"; continue;
                 case ValueKind::Number: x += ">"; break;

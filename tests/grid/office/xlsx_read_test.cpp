@@ -1,0 +1,190 @@
+// The .xlsx reader on packages written by hand: what other programs put in
+// their files (shared and array formulas, defined names, rich and inline
+// texts, entities, CDATA, comments) and XML that is broken.
+
+#include "office_fixture.h"
+
+#include "grid/io/office/office.h"
+#include "grid/io/office/xls.h"
+#include "grid/io/office/xlsx.h"
+#include "grid/io/office/zip_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace grid;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const char *kNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+// A package with one sheet part per entry of `sheets`, the shared strings
+// and the defined names given.
+std::vector<uint8_t> package(const std::vector<std::string> &sheets, const std::string &sst,
+                             const std::string &definedNames)
+{
+    office::zip::Writer zw;
+    zw.add("_rels/.rels", std::string(kHead) +
+                              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                              "2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    std::string wb = std::string(kHead) + "<workbook " + kNs + "><sheets>";
+    std::string rels = std::string(kHead) +
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        wb += "<sheet name=\"Лист" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        rels += "<Relationship Id=\"rId" + n +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                "Target=\"worksheets/sheet" + n + ".xml\"/>";
+        zw.add("xl/worksheets/sheet" + n + ".xml", sheets[i]);
+    }
+    wb += "</sheets>" + definedNames + "</workbook>";
+    rels += "<Relationship Id=\"rIdS\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+            "Target=\"sharedStrings.xml\"/></Relationships>";
+    zw.add("xl/workbook.xml", wb);
+    zw.add("xl/_rels/workbook.xml.rels", rels);
+    zw.add("xl/sharedStrings.xml", sst);
+    return zw.finish();
+}
+
+std::string sheet(const std::string &data) { return std::string(kHead) + "<worksheet " + kNs + ">" + data + "</worksheet>"; }
+
+const office::BookCell *cellAt(const office::BookSheet &s, int col, int row)
+{
+    for (const auto &c : s.cells)
+        if (c.col == col && c.row == row)
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(XlsxImport, SharedFormulasNamesAndTheTextsOtherProgramsWrite)
+{
+    const std::string sst = std::string(kHead) + "<sst " + kNs +
+                            " count=\"2\" uniqueCount=\"2\">"
+                            "<si><t>plain &amp; &lt;simple&gt;</t></si>"
+                            "<si><r><rPr><b/></rPr><t>rich </t></r><r><t xml:space=\"preserve\">runs</t></r>"
+                            "<rPh sb=\"0\" eb=\"1\"><t>phonetic</t></rPh></si></sst>";
+    const std::string data = sheet(
+        "<!-- written by hand --><sheetData>"
+        "<row r=\"1\"><c r=\"A1\"><v>1.5</v></c>"
+        "<c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">A1*2+$A$1+SUM(A$1:A1)</f><v>4.5</v></c>"
+        "<c r=\"C1\"><f t=\"array\" ref=\"C1\">SUM(A1:A3*2)</f><v>12</v></c>"
+        "<c r=\"D1\" t=\"s\"><v>0</v></c><c r=\"E1\" t=\"s\"><v>1</v></c></row>"
+        "<?processing instruction?>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>5</v></c>"
+        "<c r=\"D2\" t=\"inlineStr\"><is><t>inline &#x44F; &#1071;</t></is></c>"
+        "<c r=\"E2\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v><![CDATA[a<b>]]></v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>2.5</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>6</v></c>"
+        "<c r=\"C3\"><f t=\"shared\" si=\"7\"/><v>9</v></c></row>"
+        "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"D3:E4\"/></mergeCells>");
+    const std::string names = "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Лист1!$A$1:$B$2"
+                              "</definedName><definedName name=\"Местное\" localSheetId=\"0\">Лист1!$A$1</definedName>"
+                              "<definedName name=\"Ставка\">Лист1!$A$1</definedName>"
+                              "<definedName name=\"Скрытое\" hidden=\"1\">Лист1!$A$2</definedName></definedNames>";
+    const std::vector<uint8_t> file = package({data}, sst, names);
+    office::Book book;
+    std::string error;
+    ASSERT_TRUE(office::readXlsx(file, book, error)) << error;
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const office::BookSheet &s = book.sheets[0];
+    struct Expect {
+        int col, row;
+        const char *formula;
+    };
+    // The shared formula's cells take its text with their relative
+    // references moved; array formulas and a shared formula whose first cell
+    // is missing keep their values only.
+    const Expect formulas[] = {{1, 0, "A1*2+$A$1+SUM(A$1:A1)"},
+                               {1, 1, "A2*2+$A$1+SUM(A$1:A2)"},
+                               {1, 2, "A3*2+$A$1+SUM(A$1:A3)"},
+                               {2, 0, ""},
+                               {2, 2, ""},
+                               {4, 1, "\"a\"&\"b\""}};
+    for (const Expect &e : formulas) {
+        const office::BookCell *c = cellAt(s, e.col, e.row);
+        ASSERT_NE(c, nullptr) << e.col << "," << e.row;
+        EXPECT_EQ(c->formula, e.formula) << e.col << "," << e.row;
+        EXPECT_EQ(c->kind, e.col == 4 ? ValueKind::Text : ValueKind::Number);
+    }
+    EXPECT_EQ(cellAt(s, 2, 0)->number, 12);
+    EXPECT_EQ(cellAt(s, 3, 0)->text, "plain & <simple>");
+    EXPECT_EQ(cellAt(s, 4, 0)->text, "rich runs");
+    EXPECT_EQ(cellAt(s, 3, 1)->text, "inline я Я");
+    EXPECT_EQ(cellAt(s, 4, 1)->text, "a<b>");
+    EXPECT_EQ(s.merges, std::vector<Rect>{(Rect{3, 2, 4, 3})});
+    // Only the workbook-wide, visible name.
+    ASSERT_EQ(book.names.size(), 1u);
+    EXPECT_EQ(book.names[0].first, "Ставка");
+    EXPECT_EQ(book.names[0].second, "Лист1!$A$1");
+}
+
+// Broken XML in a sheet fails the import with a message; it never yields a
+// half-read sheet.
+TEST(XlsxImport, BrokenSheetXmlFails)
+{
+    const std::string deep = [] {
+        std::string s;
+        for (int i = 0; i < 300; ++i)
+            s += "<x>";
+        return s;
+    }();
+    const std::string cases[] = {
+        sheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData>"),   // mismatched end tag
+        sheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1><v>1</v></c></row></sheetData>"),   // open quote
+        sheet("<sheetData><row r=\"1\"><c r=A1><v>1</v></c></row></sheetData>"),   // unquoted value
+        sheet("<sheetData><row r=\"1\">").substr(0, 120),   // cut off
+        sheet("") + "<worksheet/>",   // a second root
+        sheet("<sheetData>" + deep + "</sheetData>"),   // nesting beyond the limit
+        sheet("<sheetData><![CDATA[ never closed </sheetData>"),
+        sheet("<!-- never closed <sheetData/>"),
+    };
+    for (const std::string &bad : cases) {
+        office::Book book;
+        std::string error;
+        EXPECT_FALSE(office::readXlsx(package({bad}, std::string(kHead) + "<sst " + kNs + "/>", ""), book, error))
+            << bad.substr(0, 200);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// Workbook names travel as defined names in both formats: formulas whose
+// references name their sheet, and texts (as string constants); formulas
+// using a name keep it. A name whose references depend on the cell using it
+// has no counterpart and stays behind.
+TEST(OfficeNames, TravelAsDefinedNames)
+{
+    const fs::path dir = fs::temp_directory_path() / ("office_names_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Workbook wb;
+    wb.renameSheet(0, "Данные");
+    wb.setValue(0, 0, 0, CellValue::ofNumber(0.2));
+    wb.setValue(0, 0, 1, CellValue::ofNumber(150));
+    wb.setName("Ставка", "=Данные!$A$1");
+    wb.setName("Город", "Москва \"Центр\"");
+    wb.setName("Диапазон", "SUM(Данные!$A$1:$A$2)");
+    wb.setName("Рядом", "=A1");
+    wb.setCellExtrasRaw(0, 1, 1, CellExtras{"=A2*Ставка", {}, {}, {}, -1});
+    wb.setFormulaResult(0, 1, 1, CellValue::ofNumber(30));
+    for (const char *ext : {"xls", "xlsx"}) {
+        const std::string path = (dir / (std::string("names.") + ext)).string();
+        ASSERT_TRUE(office::exportExcel(wb, path)) << ext;
+        Workbook back;
+        std::string error;
+        ASSERT_TRUE(office::importExcel(back, path, &error)) << error;
+        EXPECT_EQ(back.nameValue("Ставка"), "=Данные!$A$1") << ext;
+        EXPECT_EQ(back.nameValue("Город"), "=\"Москва \"\"Центр\"\"\"") << ext;
+        EXPECT_EQ(back.nameValue("Диапазон"), "=SUM(Данные!$A$1:$A$2)") << ext;
+        EXPECT_EQ(back.nameValue("Рядом"), "") << ext;
+        EXPECT_EQ(back.formula(0, 1, 1), "=A2*Ставка") << ext;
+        EXPECT_EQ(back.value(0, 1, 1), CellValue::ofNumber(30)) << ext;
+    }
+    fs::remove_all(dir);
+}

@@ -188,3 +188,28 @@ TEST(OfficeNames, TravelAsDefinedNames)
     }
     fs::remove_all(dir);
 }
+
+// Every grid line style comes back as itself, except "empty" (no line) and
+// the two heavy styles without a pattern of their own, which come back as
+// the heaviest solid line; thick and double office lines stay apart.
+TEST(OfficeBorders, LineStylesSurviveBothFormats)
+{
+    const fs::path dir = fs::temp_directory_path() / ("office_borders_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const int back[16] = {0, 1, 2, 3, 4, 5, 0, 7, 8, 8, 8, 11, 12, 13, 14, 15};
+    Workbook wb;
+    for (int style = 1; style < 16; ++style)
+        wb.setBorder(0, Rect::cell(1, style * 2), border::Bottom, BorderLine{style, 0x0000FF});
+    for (const char *ext : {"xls", "xlsx"}) {
+        const std::string path = (dir / (std::string("borders.") + ext)).string();
+        ASSERT_TRUE(office::exportExcel(wb, path));
+        Workbook in;
+        ASSERT_TRUE(office::importExcel(in, path));
+        for (int style = 1; style < 16; ++style) {
+            const BorderLine b = in.border(0, 1, style * 2, border::Bottom);
+            EXPECT_EQ(b.style, back[style]) << ext << " style " << style;
+            EXPECT_EQ(b.color, back[style] ? 0x0000FFu : 0u) << ext << " style " << style;
+        }
+    }
+    fs::remove_all(dir);
+}

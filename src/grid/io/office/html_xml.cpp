@@ -76,7 +76,8 @@ std::string cssBorder(const BorderLine &b)
     const char *kind = "solid";
     int width = 1;
     switch (os) {
-    case 2: case 5: width = 2; break;
+    case 2: width = 2; break;
+    case 5: width = 3; break;
     case 3: kind = "dashed"; break;
     case 4: case 7: kind = "dotted"; break;
     case 6: kind = "double"; width = 3; break;

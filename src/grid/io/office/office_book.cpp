@@ -627,6 +627,11 @@ std::string_view builtinFormatCode(int id)
 
 // --- borders and errors ------------------------------------------------------------
 
+// The grid's line styles: 1 solid, 2 dash, 3 dot, 4 dash-dot, 5 dash-dot-dot
+// (drawn one pixel wide), 11..15 their thin variants, 7 a two-pixel and 8 a
+// three-pixel solid line, 9 and 10 heavy lines without a pattern of their
+// own, 6 "empty" (no line). Office styles by weight: hair < thin < medium <
+// thick; double is two thin lines.
 int officeBorderStyle(int gridStyle)
 {
     switch (gridStyle) {
@@ -635,6 +640,10 @@ int officeBorderStyle(int gridStyle)
     case 3: return 4;    // dot: dotted
     case 4: return 10;   // dash dot: medium dash-dot
     case 5: return 12;   // dash dot dot: medium dash-dot-dot
+    case 7: return 6;    // two pixels: double
+    case 8: return 5;    // three pixels: thick
+    case 9:
+    case 10: return 5;   // heavy: thick
     case 11: return 1;   // thin solid
     case 12: return 3;   // thin dash
     case 13: return 7;   // thin dot: hair
@@ -647,18 +656,18 @@ int officeBorderStyle(int gridStyle)
 int gridBorderStyle(int officeStyle)
 {
     switch (officeStyle) {
-    case 1: return 11;
-    case 2: return 1;
-    case 3: return 12;
-    case 4: return 3;
-    case 5: return 1;    // thick
-    case 6: return 1;    // double
-    case 7: return 13;
-    case 8: return 2;
-    case 9: return 14;
-    case 10: return 4;
-    case 11: return 15;
-    case 12: return 5;
+    case 1: return 11;   // thin
+    case 2: return 1;    // medium
+    case 3: return 12;   // dashed
+    case 4: return 3;    // dotted
+    case 5: return 8;    // thick
+    case 6: return 7;    // double
+    case 7: return 13;   // hair
+    case 8: return 2;    // medium dashed
+    case 9: return 14;   // dash-dot
+    case 10: return 4;   // medium dash-dot
+    case 11: return 15;  // dash-dot-dot
+    case 12: return 5;   // medium dash-dot-dot
     case 13: return 4;   // slanted dash-dot
     default: return 0;
     }

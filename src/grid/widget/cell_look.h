@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QStaticText>
 
 #include <optional>
@@ -32,6 +34,22 @@ struct CellLook {
     bool locked = false;
     int ownerDrawKind = 0;
     BorderLine border[4];        // left, right, top, bottom
+    // The font's glyphs for the text fast path (made on first use); invalid
+    // when the font has none to offer.
+    mutable std::optional<QRawFont> raw;
+};
+
+// A one-line text placed once and drawn on every repaint. Texts of simple
+// characters that the look's font has take their glyphs and advances from
+// the font directly, which spares the text shaper (most of the cost of a
+// first paint); anything else (combining marks, right-to-left or complex
+// scripts, characters from fallback fonts) is laid out by Qt's text engine.
+struct TextRun {
+    QGlyphRun glyphs;            // the fast path, when not empty
+    QStaticText laidOut;         // otherwise
+    qreal ascent = 0;
+    int width = 0;               // pixels, rounded up
+    void draw(QPainter &p, int x, int y) const;   // (x, y): top left of the line
 };
 
 // Keyed by the style ids of the four levels; style ids never change their
@@ -48,7 +66,7 @@ public:
     }
     // The text laid out once in the look's font; repaints of the same cells
     // draw the prepared glyphs. Bounded: the cache is dropped when full.
-    const QStaticText &staticText(const CellLook &look, const QString &text);
+    const TextRun &textRun(const CellLook &look, const QString &text);
     size_t size() const { return map_.size(); }
 
 private:
@@ -75,7 +93,7 @@ private:
     struct TextHash {
         size_t operator()(const TextKey &k) const { return qHash(k.text) ^ (size_t(k.look) * 0x9E3779B97F4A7C15ull); }
     };
-    std::unordered_map<TextKey, QStaticText, TextHash> texts_;
+    std::unordered_map<TextKey, TextRun, TextHash> texts_;
     size_t styleCount_ = 0;
 };
 

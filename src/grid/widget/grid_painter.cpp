@@ -320,22 +320,22 @@ private:
         // rectangle, and clipped only when it does not fit.
         const QFontMetrics &fm = *l.fm;
         const QRect box = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
-        if (l.ellipsis && (width < 0 ? fm.horizontalAdvance(text) : width) > box.width() && clip == area)
+        if (l.ellipsis && (width < 0 ? looks_.textRun(l, text).width : width) > box.width() && clip == area)
             text = fm.elidedText(text, Qt::ElideRight, std::max(0, box.width()));
-        const QStaticText &st = looks_.staticText(l, text);
-        width = int(std::ceil(st.size().width()));
+        const TextRun &run = looks_.textRun(l, text);
+        width = run.width;
         const int x = l.hAlign == 1 ? box.right() + 1 - width
                       : l.hAlign == 2 ? box.left() + (box.width() - width) / 2 : box.left();
         const int y = l.vAlign == 1 ? box.bottom() + 1 - fm.height()
                       : l.vAlign == 2 ? box.top() + (box.height() - fm.height()) / 2 : box.top();
         const bool fits = width <= box.width() && fm.height() <= area.height() && x >= area.left();
         if (fits && clip == area) {
-            p_.drawStaticText(x, y, st);
+            run.draw(p_, x, y);
             return;
         }
         p_.save();
         p_.setClipRect(clip.intersected(pane_.clip));
-        p_.drawStaticText(x, y, st);
+        run.draw(p_, x, y);
         p_.restore();
     }
 
@@ -372,7 +372,7 @@ private:
                 if (overflow && !l.wordWrap && l.orientation == 0 && !isNumberLike(l.cellType) &&
                     cell->kind() == ValueKind::Text &&
                     ((j + 1 < nc() && emptyAt(i, j + 1)) || (j > 0 && emptyAt(i, j - 1)))) {
-                    width = l.fm->horizontalAdvance(text);
+                    width = looks_.textRun(l, text).width;
                     if (width + 2 * kTextPadX > area.width())
                         clip = overflowClip(i, j, area, l, rs.index, width);
                 }
@@ -433,7 +433,7 @@ private:
         if (srcW <= 0)
             return;
         const QString text = QString::fromStdString(wb_.displayText(s_, c, r));
-        const int width = l.fm->horizontalAdvance(text);
+        const int width = looks_.textRun(l, text).width;
         // Width of the (empty) columns between the cell and the pane; beyond
         // the text's own width nothing can reach the pane.
         int gap = 0;

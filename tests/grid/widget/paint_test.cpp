@@ -248,3 +248,29 @@ TEST_F(WidgetFixture, HighDpiPaintScalesWithTheDevicePixelRatio)
     EXPECT_NEAR(double(r2) / r1, 2.0, 0.35);
     EXPECT_NE(two.pixelColor(size.width() * 2 - 1, size.height() * 2 - 1), QColor(Qt::magenta)) << "the whole image is painted";
 }
+
+TEST(TextRuns, FastGlyphsForSimpleTextsAndTheShaperForTheRest)
+{
+    LookCache cache;
+    Workbook wb;
+    const CellLook &l = cache.look(wb, 0, 0, 0);
+    struct Case {
+        QString text;
+        bool fast;
+    } cases[] = {
+        {"Итого по разделу 1: 12 345,67 руб.", true},
+        {"Total (USD) — 1,234.50", true},
+        {QString::fromUtf8("Е\xCC\x88лка"), false},                 // a combining diaeresis
+        {QString::fromUtf8("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"), false},   // Arabic
+        {"tab\there", false},
+    };
+    for (const Case &c : cases) {
+        const TextRun &run = cache.textRun(l, c.text);
+        EXPECT_EQ(!run.glyphs.isEmpty(), c.fast) << c.text.toStdString();
+        // Either way the width is what the font's metrics say, give or take
+        // the rounding of hinted advances.
+        if (c.fast)
+            EXPECT_NEAR(run.width, l.fm->horizontalAdvance(c.text), 2 + c.text.size() / 10) << c.text.toStdString();
+        EXPECT_GT(run.width, 0);
+    }
+}

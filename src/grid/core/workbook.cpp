@@ -303,6 +303,9 @@ void Workbook::setColCount(int s, int cols)
     if (sheet(s).colCount() == cols)
         return;
     E::colCount(sheetRef(s)) = cols;
+    // Whole-row references end at the last column: their totals change.
+    if (calc_ && !quiet())
+        calc_->recalculateAll();
     structureTouched(s);
 }
 
@@ -312,6 +315,9 @@ void Workbook::setRowCount(int s, int rows)
     if (sheet(s).rowCount() == rows)
         return;
     E::rowCount(sheetRef(s)) = rows;
+    // Whole-column references end at the last row: their totals change.
+    if (calc_ && !quiet())
+        calc_->recalculateAll();
     structureTouched(s);
 }
 

@@ -133,6 +133,24 @@ TEST_F(Grid, MovedColumnsAndRowsKeepFormulasOnTheSameData)
     EXPECT_EQ(value(1, 0), CellValue::ofNumber(17));
 }
 
+TEST_F(Grid, WholeColumnTotalsFollowTheSheetSize)
+{
+    wb.setRowCount(0, 10);
+    type(0, 0, "1");
+    wb.setValue(0, 0, 20, CellValue::ofNumber(5));   // beyond the last row
+    type(1, 0, "=SUM(A:A)");
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(1));
+    wb.setRowCount(0, 30);
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(6));
+    // A cell's type decides what its text is worth: a date cell's stored
+    // text is a day, not a large number.
+    wb.setValue(0, 3, 1, CellValue::ofText("03152024"));
+    type(2, 0, "=SUM(D1:D2)");
+    EXPECT_EQ(value(2, 0), CellValue::ofNumber(3152024));
+    wb.setCellSetting(0, Rect::cell(3, 1), member::CellType, Variant(celltype::Date));
+    EXPECT_EQ(value(2, 0), CellValue::ofNumber(45366));
+}
+
 TEST_F(Grid, SheetsRenamedAndDeleted)
 {
     ASSERT_TRUE(wb.insertSheets(1, 1));

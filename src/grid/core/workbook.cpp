@@ -562,6 +562,23 @@ void Workbook::writeValue(int s, const Rect &area, const Variant &v, bool displa
             } else {
                 E::get(sh, c, r).setValue(cv);
             }
+            // A list cell's choice follows its text: the entry's index, or
+            // none for a text that is no entry.
+            if (type == celltype::ComboBox) {
+                int choice = -1;
+                if (cv.kind == ValueKind::Text) {
+                    const std::vector<std::string> items = comboItems(cellSetting(s, c, r, member::ComboItems).toString());
+                    auto it = std::find(items.begin(), items.end(), cv.text);
+                    if (it != items.end())
+                        choice = int(std::min<ptrdiff_t>(it - items.begin(), 32767));
+                }
+                if (choice >= 0) {
+                    E::extras(sh, c, r).listIndex = choice;
+                } else if (CellExtras *ex = E::findExtras(sh, c, r); ex && ex->listIndex != -1) {
+                    ex->listIndex = -1;
+                    E::pruneExtras(sh, c, r);
+                }
+            }
         }
     }
     touched(s, area, true);

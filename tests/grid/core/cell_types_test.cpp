@@ -226,6 +226,12 @@ TEST(CellTypes, ListChoiceSetsTheText)
     // A choice beyond the items changes nothing.
     g.setProperty(member::ListIndex, 7);
     EXPECT_EQ(g.getProperty(member::Text).toString(), "три");
+    // Writing the text of an entry chooses it; another text chooses none.
+    g.setProperty(member::Text, "один");
+    EXPECT_EQ(g.getProperty(member::ListIndex).toInt(), 0);
+    g.setProperty(member::Value, "четыре");
+    EXPECT_EQ(g.getProperty(member::ListIndex).toInt(), -1);
+    EXPECT_EQ(g.getProperty(member::Text).toString(), "четыре");
 }
 
 TEST(InputMasks, Grammar)

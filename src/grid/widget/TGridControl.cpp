@@ -741,22 +741,33 @@ bool TGridControl::pasteText(const QString &text, const Rect &target)
     Workbook &wb = workbook();
     const bool fill = rows.size() == 1 && rows[0].size() == 1 && (target.width() > 1 || target.height() > 1);
     bool any = false;
+    // Texts a cell's type refuses leave that cell as it was; the first
+    // reason is shown once the paste is done.
+    QString firstRefusal;
+    auto write = [&](int c, int r, const QString &t) {
+        QString err;
+        const bool ok = userWriteText(c, r, t, &err);
+        if (!ok && firstRefusal.isEmpty())
+            firstRefusal = err;
+        return ok;
+    };
     std::optional<Workbook::Batch> batch;
     if (fill || rows.size() > 1 || rows[0].size() > 1)
         batch.emplace(wb);
     if (fill) {
         for (int r = target.row1; r <= target.row2; ++r)
             for (int c = target.col1; c <= target.col2; ++c)
-                any |= userWriteText(c, r, rows[0][0]);
+                any |= write(c, r, rows[0][0]);
     } else {
         for (size_t i = 0; i < rows.size(); ++i)
             for (qsizetype j = 0; j < rows[i].size(); ++j) {
                 const int c = target.col1 + int(j), r = target.row1 + int(i);
                 if (c <= lastCol() && r <= lastRow())
-                    any |= userWriteText(c, r, rows[i][j]);
+                    any |= write(c, r, rows[i][j]);
             }
     }
     batch.reset();
+    reportRefusal(firstRefusal);
     if (any)
         wb.setModified(true);
     return any;

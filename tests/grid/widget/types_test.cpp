@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QBuffer>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -450,4 +451,22 @@ TEST_F(TypesTest, PrintingShowsCheckBoxesAndHidesPasswords)
     EXPECT_GT(unchecked, 20) << "an unchecked box prints its frame";
     EXPECT_GT(checked, unchecked + 20) << "a checked one its mark as well";
     EXPECT_LT(count(img, cellPx(1, 0), dark) * 2, count(img, cellPx(1, 1), dark)) << "dots, not the letters";
+}
+
+// Pasted texts meet the same rules as typed ones: a text a cell refuses
+// leaves it as it was, the others are taken, and the first reason shows.
+TEST_F(TypesTest, PastedTextsAreCheckedCellByCell)
+{
+    setType(0, 0, celltype::Date);
+    setType(1, 0, celltype::Number);
+    setType(2, 0, celltype::Edit);
+    wb().setStoredText(s(), Rect::cell(0, 0), "01012024");
+    QGuiApplication::clipboard()->setText("нет даты\t12,5\tтекст");
+    grid->setActiveCell(0, 0);
+    grid->pasteAtSelection();
+    EXPECT_EQ(stored(0, 0), "01012024");
+    EXPECT_EQ(text(1, 0), "12,50");
+    EXPECT_EQ(text(2, 0), "текст");
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_EQ(refusals[0], "Значение «нет даты» не является датой");
 }

@@ -137,9 +137,9 @@ inline std::string difference(const Workbook &a, const Workbook &b, bool formula
             if (c.kind == ValueKind::Bool && c.number != d.number)
                 return cell + "bool";
             if (c.text != d.text)
-                return cell + "text '" + c.text.substr(0, 40) + "' vs '" + d.text.substr(0, 40) + "'";
+                return cell + "text '" + c.text.str().substr(0, 40) + "' vs '" + d.text.str().substr(0, 40) + "'";
             if (formulas && c.formula != d.formula)
-                return cell + "formula '" + c.formula + "' vs '" + d.formula + "'";
+                return cell + "formula '" + c.formula.str() + "' vs '" + d.formula.str() + "'";
             if (!(x.looks[c.look] == y.looks[d.look]))
                 return cell + "look\n  " + describe(x.looks[c.look]) + "\n  " + describe(y.looks[d.look]);
         }

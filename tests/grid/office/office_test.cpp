@@ -348,6 +348,9 @@ TEST(OfficeSeeds, DISABLED_WriteFuzzSeeds)
         small.setColumnWidth(0, 0, 0, 15);
         small.setRowsHidden(0, 5, 5, true);
         small.setSheetSetting(0, member::FrozenRows, int64_t(1));
+        small.setName("Ставка", "=Лист1!$B$1");
+        small.setCellExtrasRaw(0, 6, 0, CellExtras{"=Ставка*2", {}, {}, {}, -1});
+        small.setFormulaResult(0, 6, 0, CellValue::ofNumber(2.5));
     }
     Workbook sample;
     fillSample(sample);

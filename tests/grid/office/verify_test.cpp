@@ -102,14 +102,14 @@ std::set<std::string> expectedFacts(const Workbook &wb, bool withFormulas, bool 
                                    std::to_string(c.col) + "\t";
             switch (c.kind) {
             case ValueKind::Number: facts.insert(at + "N\t" + hexFloat(c.number)); break;
-            case ValueKind::Text: facts.insert(at + "T\t" + esc(c.text)); break;
+            case ValueKind::Text: facts.insert(at + "T\t" + esc(c.text.str())); break;
             case ValueKind::Bool: facts.insert(at + "B\t" + (c.number ? "1" : "0")); break;
-            case ValueKind::Error: facts.insert(at + "E\t" + c.text); break;
+            case ValueKind::Error: facts.insert(at + "E\t" + c.text.str()); break;
             default: break;
             }
             if (withFormulas && !c.formula.empty())
                 facts.insert("F\t" + std::to_string(s) + "\t" + std::to_string(c.row) + "\t" +
-                             std::to_string(c.col) + "\t" + esc(c.formula));
+                             std::to_string(c.col) + "\t" + esc(c.formula.str()));
         }
         for (const Rect &m : bs.merges)
             facts.insert("M\t" + std::to_string(s) + "\t" + std::to_string(m.row1) + "\t" + std::to_string(m.row2) +

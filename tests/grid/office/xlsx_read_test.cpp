@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace grid;
 namespace fs = std::filesystem;
@@ -65,7 +66,7 @@ const office::BookCell *cellAt(const office::BookSheet &s, int col, int row)
 
 } // namespace
 
-TEST(XlsxImport, SharedFormulasNamesAndTheTextsOtherProgramsWrite)
+static std::vector<uint8_t> handmadePackage()
 {
     const std::string sst = std::string(kHead) + "<sst " + kNs +
                             " count=\"2\" uniqueCount=\"2\">"
@@ -89,7 +90,12 @@ TEST(XlsxImport, SharedFormulasNamesAndTheTextsOtherProgramsWrite)
                               "</definedName><definedName name=\"Местное\" localSheetId=\"0\">Лист1!$A$1</definedName>"
                               "<definedName name=\"Ставка\">Лист1!$A$1</definedName>"
                               "<definedName name=\"Скрытое\" hidden=\"1\">Лист1!$A$2</definedName></definedNames>";
-    const std::vector<uint8_t> file = package({data}, sst, names);
+    return package({data}, sst, names);
+}
+
+TEST(XlsxImport, SharedFormulasNamesAndTheTextsOtherProgramsWrite)
+{
+    const std::vector<uint8_t> file = handmadePackage();
     office::Book book;
     std::string error;
     ASSERT_TRUE(office::readXlsx(file, book, error)) << error;
@@ -212,4 +218,15 @@ TEST(OfficeBorders, LineStylesSurviveBothFormats)
         }
     }
     fs::remove_all(dir);
+}
+
+// Adds the hand-made package to the seed corpus of the .xlsx fuzz target
+// (run with --gtest_also_run_disabled_tests from the repository root).
+TEST(OfficeSeeds, DISABLED_WriteHandmadeXlsxSeed)
+{
+    const fs::path root = fs::path("fuzz") / "corpus" / "xlsx";
+    ASSERT_TRUE(fs::exists(root)) << "run from the repository root";
+    const std::vector<uint8_t> bytes = handmadePackage();
+    std::ofstream f(root / "handmade.xlsx", std::ios::binary);
+    f.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }

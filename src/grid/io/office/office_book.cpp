@@ -7,6 +7,7 @@
 #include "grid/io/office/xls_formula.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <tuple>
 
@@ -57,6 +58,21 @@ size_t hashLook(const Look &l)
 }
 
 } // namespace
+
+void PackedText::set(std::string_view s)
+{
+    char *fresh = nullptr;
+    if (!s.empty()) {
+        const uint32_t n = uint32_t(std::min<size_t>(s.size(), UINT32_MAX - 8));
+        fresh = static_cast<char *>(std::malloc(sizeof n + n));
+        if (!fresh)
+            throw std::bad_alloc();
+        std::memcpy(fresh, &n, sizeof n);
+        std::memcpy(fresh + sizeof n, s.data(), n);
+    }
+    std::free(p_);   // after the copy: `s` may point into this text
+    p_ = fresh;
+}
 
 uint32_t Book::addLook(const Look &l)
 {
@@ -422,7 +438,7 @@ void applyBook(Workbook &wb, const Book &book)
                     continue;
                 std::string stored, error;
                 if (!calc)
-                    stored = "=" + bc.formula;
+                    stored = "=" + bc.formula.str();
                 else if (!calc->normalize(s, bc.formula, stored, error))
                     stored.clear();
                 if (!stored.empty()) {

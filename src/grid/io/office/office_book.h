@@ -10,10 +10,13 @@
 #include "grid/core/variant.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace grid {
@@ -41,13 +44,64 @@ struct Look {
     bool operator==(const Look &) const = default;
 };
 
+// A text held in one allocation behind one pointer (8 bytes where a string
+// takes 32): a workbook of a million cells has a million of these, and
+// nearly all of them are empty.
+class PackedText {
+public:
+    PackedText() = default;
+    PackedText(std::string_view s) { set(s); }
+    PackedText(const PackedText &o) { set(o.view()); }
+    PackedText(PackedText &&o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    PackedText &operator=(const PackedText &o)
+    {
+        if (this != &o)
+            set(o.view());
+        return *this;
+    }
+    PackedText &operator=(PackedText &&o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    PackedText &operator=(std::string_view s)
+    {
+        set(s);
+        return *this;
+    }
+    ~PackedText() { std::free(p_); }
+    void assign(std::string_view s) { set(s); }
+    void clear()
+    {
+        std::free(p_);
+        p_ = nullptr;
+    }
+    bool empty() const { return p_ == nullptr; }
+    std::string_view view() const
+    {
+        if (!p_)
+            return {};
+        uint32_t n;
+        std::memcpy(&n, p_, sizeof n);
+        return {p_ + sizeof n, n};
+    }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    friend bool operator==(const PackedText &a, const PackedText &b) { return a.view() == b.view(); }
+    friend bool operator==(const PackedText &a, std::string_view b) { return a.view() == b; }
+
+private:
+    void set(std::string_view s);
+    char *p_ = nullptr;   // 32-bit length, then the characters; null when empty
+};
+
 struct BookCell {
     int col = 0, row = 0;
+    uint32_t look = 0;               // index into Book::looks
     ValueKind kind = ValueKind::Empty;
     double number = 0;               // numbers, booleans (0/1)
-    std::string text;                // texts, error texts ("#DIV/0!")
-    std::string formula;             // formula text without "=", empty when none
-    uint32_t look = 0;               // index into Book::looks
+    PackedText text;                 // texts, error texts ("#DIV/0!")
+    PackedText formula;              // formula text without "=", empty when none
 };
 
 struct BookSheet {

@@ -263,7 +263,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
 
     // Shared strings.
     std::vector<std::u16string> sst;
-    std::unordered_map<std::string, uint32_t> sstIndex;
+    std::unordered_map<std::string_view, uint32_t> sstIndex;   // views into the book's cells
     uint32_t sstTotal = 0;
     std::vector<std::vector<uint32_t>> cellSst(book.sheets.size());
     for (size_t s = 0; s < book.sheets.size(); ++s) {
@@ -271,7 +271,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
             if (c.kind != ValueKind::Text)
                 continue;
             ++sstTotal;
-            auto [it, added] = sstIndex.emplace(c.text, uint32_t(sst.size()));
+            auto [it, added] = sstIndex.emplace(std::string_view(c.text), uint32_t(sst.size()));
             if (added)
                 sst.push_back(cellText(c.text));
             cellSst[s].push_back(it->second);

@@ -343,6 +343,9 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
     bool hasV = false, hasF = false, inIs = false;
     long fSi = -1;
     std::string *capture = nullptr;
+    // The value text: a view into the part while it needs no decoding.
+    std::string_view vView;
+    bool inV = false, vOwned = false;
     RichText inlineText;
     double dv;
     {
@@ -356,31 +359,31 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
 
     auto finishCell = [&]() {
         std::string_view t = type;
-        const char *vt = vText.c_str();
+        const std::string_view v = vOwned ? std::string_view(vText) : vView;
         if (t == "s") {
             long idx;
             bc.kind = ValueKind::Text;
-            if (parseIndex(vText, idx) && size_t(idx) < ctx.sst.size())
+            if (parseIndex(v, idx) && size_t(idx) < ctx.sst.size())
                 bc.text = ctx.sst[size_t(idx)];
-            else if (parseDouble(vText, dv) && dv >= 0 && dv < double(ctx.sst.size()))
+            else if (parseDouble(v, dv) && dv >= 0 && dv < double(ctx.sst.size()))
                 bc.text = ctx.sst[size_t(dv)];
         } else if (t == "str") {
             bc.kind = ValueKind::Text;
-            bc.text = xlsx::unescapeOoxml(vText);
+            bc.text = xlsx::unescapeOoxml(v);
         } else if (t == "inlineStr") {
             bc.kind = ValueKind::Text;
             bc.text = inlineText.result();
         } else if (t == "b") {
             bc.kind = ValueKind::Bool;
-            bc.number = vText == "1" || vText == "true";
+            bc.number = v == "1" || v == "true";
         } else if (t == "e") {
             bc.kind = ValueKind::Error;
-            bc.text = vt;
+            bc.text.assign(v);
             if (errorText(errorCode(bc.text)) != bc.text)
                 bc.text = "#VALUE!";
         } else if (hasV) {
             double d;
-            if (parseNumber(vText, d)) {
+            if (parseNumber(v, d)) {
                 bc.kind = ValueKind::Number;
                 bc.number = d;
                 if (ctx.date1904 && ctx.book.looks[bc.look].cellType == celltype::Date)
@@ -424,7 +427,23 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
             return false;
         }
         if (ev == xml::Event::Text) {
-            if (capture) {
+            if (inV) {
+                bool plain = !vOwned && vView.empty() && !x.isCdata();
+                for (size_t k = 0; plain && k < x.text().size(); ++k)
+                    plain = x.text()[k] != '&' && x.text()[k] != '\r';
+                if (plain) {
+                    vView = x.text();
+                } else {
+                    if (!vOwned) {
+                        vText.assign(vView);
+                        vOwned = true;
+                    }
+                    if (x.isCdata())
+                        vText.append(x.text());
+                    else
+                        xml::appendDecoded(vText, x.text(), false);
+                }
+            } else if (capture) {
                 if (x.isCdata())
                     capture->append(x.text());
                 else
@@ -445,6 +464,7 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
                     return false;
             } else if (inCell && d == 5) {
                 capture = nullptr;
+                inV = false;
                 if (name == "is")
                     inIs = false;
             } else if (inIs && d > 5) {
@@ -490,8 +510,23 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
                 inCell = true;
                 int col = nextCol, rr = row;
                 cellOk = true;
-                if (x.has("r"))
-                    cellOk = xlsx::parseCellRef(plainOrDecoded(x.raw("r"), buf, true), col, rr);
+                std::string_view refRaw, styleRaw, typeRaw;
+                bool hasRef = false;
+                for (int k = 0; k < x.attributeCount(); ++k) {
+                    const xml::Attribute &a = x.attribute(k);
+                    if (a.name.size() != 1)
+                        continue;
+                    if (a.name[0] == 'r' && !hasRef) {
+                        hasRef = true;
+                        refRaw = a.raw;
+                    } else if (a.name[0] == 's' && styleRaw.data() == nullptr) {
+                        styleRaw = a.raw;
+                    } else if (a.name[0] == 't' && typeRaw.data() == nullptr) {
+                        typeRaw = a.raw;
+                    }
+                }
+                if (hasRef)
+                    cellOk = xlsx::parseCellRef(plainOrDecoded(refRaw, buf, true), col, rr);
                 cellOk = cellOk && col < kXlsxMaxCols && rr == row;
                 if (!cellOk)
                     continue;
@@ -499,10 +534,16 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
                 bc = BookCell{};
                 bc.row = row;
                 bc.col = col;
-                const long st = pullInt(x, "s", 0);
+                long st = 0;
+                if (styleRaw.data() != nullptr && !parseIndex(styleRaw, st)) {
+                    double sd;
+                    st = parseDouble(plainOrDecoded(styleRaw, buf, true), sd) && sd >= 0 && sd < 2e9 ? long(sd) : 0;
+                }
                 bc.look = st >= 0 && size_t(st) < ctx.xfLook.size() ? ctx.xfLook[size_t(st)] : 0;
-                type = plainOrDecoded(x.raw("t"), typeBuf, true);
+                type = plainOrDecoded(typeRaw, typeBuf, true);
                 vText.clear();
+                vView = {};
+                vOwned = inV = false;
                 fText.clear();
                 fType.clear();
                 fSi = -1;
@@ -511,7 +552,7 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
             } else if (inCell && d == 5) {
                 if (name == "v" && !hasV) {
                     hasV = true;
-                    capture = &vText;
+                    inV = true;
                 } else if (name == "f" && !hasF) {
                     hasF = true;
                     capture = &fText;
@@ -750,6 +791,7 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
         if (sheetNames.size() < size_t(kMaxSheets))
             sheetNames.push_back(sh.attribute("name").value());
     const SheetContext ctx{sst, xfLook, book, date1904, sheetNames, totalCells};
+    std::string text;   // one buffer for every sheet part: its pages are touched once
     for (pugi::xml_node sh : wbNode.child("sheets").children("sheet")) {
         if (book.sheets.size() >= size_t(kMaxSheets))
             break;
@@ -758,7 +800,6 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
             error = "лист без части";
             return false;
         }
-        std::string text;
         if (!zr.has(it->second)) {
             error = "в пакете нет части " + it->second;
             return false;

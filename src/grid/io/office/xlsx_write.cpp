@@ -312,7 +312,7 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
         zw.add("xl/styles.xml", st);
     }
     // Sheets; the shared strings are collected on the way.
-    std::vector<const std::string *> sst;
+    std::vector<std::string_view> sst;   // views into the book's cells
     std::unordered_map<std::string_view, size_t> sstIndex;
     size_t sstCount = 0;
     std::vector<std::string> sheetNames;
@@ -427,9 +427,10 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
                         appendEscaped(x, c.text, false);
                     } else {
                         ++sstCount;
-                        auto [it, added] = sstIndex.emplace(c.text, sst.size());
+                        const std::string_view t = c.text;
+                        auto [it, added] = sstIndex.emplace(t, sst.size());
                         if (added)
-                            sst.push_back(&c.text);
+                            sst.push_back(t);
                         x += std::to_string(it->second);
                     }
                     break;
@@ -453,9 +454,9 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
         std::string ss = kXmlHead;
         ss += std::string("<sst xmlns=\"") + kMainNs + "\" count=\"" + std::to_string(sstCount) + "\" uniqueCount=\"" +
               std::to_string(sst.size()) + "\">";
-        for (const std::string *t : sst) {
+        for (std::string_view t : sst) {
             ss += "<si><t xml:space=\"preserve\">";
-            appendEscaped(ss, *t, false);
+            appendEscaped(ss, t, false);
             ss += "</t></si>";
         }
         ss += "</sst>";

@@ -191,6 +191,7 @@ void MaskEditor::setText(const QString &text)
         start = defaultText_;
     if (maskAccepts(mask_, start.toStdString())) {
         PlainTextEditor::setText(start);
+        setCursorPosition(nextSlot(0));   // typing starts over the first position
         return;
     }
     // A text that does not fit (or typed characters that start the editing)
@@ -220,6 +221,16 @@ void MaskEditor::typeChar(QChar ch)
 {
     QString t = QLineEdit::text();
     int pos = cursorPosition();
+    if (hasSelectedText()) {
+        // Typing over a selection empties its positions first.
+        pos = selectionStart();
+        const int end = pos + int(selectedText().size());
+        for (int i = pos; i < end && i < int(t.size()); ++i)
+            if (isSlot(i))
+                t[i] = QLatin1Char('_');
+        QLineEdit::setText(t);
+        setCursorPosition(pos);
+    }
     const int n = int(mask_.positions.size());
     // Typing a literal where it stands steps over it.
     if (pos < n && !isSlot(pos) && mask_.positions[size_t(pos)].ch == char32_t(ch.unicode())) {

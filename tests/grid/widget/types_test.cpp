@@ -166,6 +166,13 @@ TEST_F(TypesTest, MaskEditorFillsThePositions)
     key(Qt::Key_Escape);
     EXPECT_EQ(text(0, 0), "(495) 123-45-67");
 
+    // Editing a filled mask types over it from the first position.
+    grid->setActiveCell(0, 0);
+    key(Qt::Key_F2);
+    type("8");
+    EXPECT_EQ(editorText(), "(895) 123-45-67");
+    key(Qt::Key_Escape);
+
     // The default text fills an empty cell's editor.
     setType(1, 0, celltype::Mask, {{member::Mask, Variant("##.##")}, {member::MaskDefaultText, Variant("00.00")}});
     grid->setActiveCell(1, 0);

@@ -2,7 +2,8 @@
 // the widget on a real display (run under xvfb-run): merges, borders, frozen
 // panes, headers, fonts, colours, wrap, rotation, overflow and notes; with
 // "types", a sheet with a cell of every cell type and their settings.
-//   widget_screenshot OUT.png [types]
+// "calendar" and "list" show the types sheet with that editor open.
+//   widget_screenshot OUT.png [types|calendar|list]
 #include "grid/widget/TGridControl.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 using namespace grid;
@@ -236,7 +238,8 @@ int main(int argc, char **argv)
 
     wb.setSheetSetting(s, member::FrozenRows, Variant(2));
     wb.setSheetSetting(s, member::FrozenCols, Variant(2));
-    const bool types = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("types");
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool types = !mode.isEmpty();
     if (types) {
         wb.renameSheet(2, "Типы");
         fillTypesSheet(wb, 2);
@@ -259,8 +262,20 @@ int main(int argc, char **argv)
         grid.setActiveCell(4, 5, true);
     }
     grid.setFocus();
-    QTimer::singleShot(200, [&] {
-        grid.grab().save(out);
+    if (mode == QStringLiteral("calendar") || mode == QStringLiteral("list")) {
+        grid.setActiveCell(1, mode == QStringLiteral("list") ? 7 : 1);
+        QTimer::singleShot(100, [&] {
+            grid.startEditing();
+            if (CellEditor *ed = grid.editor())
+                ed->openPopup();
+        });
+    }
+    QTimer::singleShot(400, [&] {
+        // The whole screen, so that popups show too.
+        if (types && mode != QStringLiteral("types"))
+            grid.screen()->grabWindow(0).copy(grid.frameGeometry().adjusted(0, 0, 0, 200)).save(out);
+        else
+            grid.grab().save(out);
         app.quit();
     });
     return app.exec();

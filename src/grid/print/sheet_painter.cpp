@@ -4,7 +4,9 @@
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,6 +82,26 @@ double SheetPainter::blockHeight(const Rect &b) const
 
 namespace {
 
+QImage cachedPicture(const Picture &pic)
+{
+    // The last few decoded pictures, by their bytes: a page shows the same
+    // logo on every repaint of the preview.
+    struct Entry {
+        std::vector<uint8_t> bytes;
+        QImage image;
+    };
+    static std::vector<Entry> cache;
+    for (const Entry &e : cache)
+        if (e.bytes == pic.bytes)
+            return e.image;
+    Entry e{pic.bytes, QImage()};
+    decodePicture(pic, e.image, nullptr);
+    if (cache.size() >= 8)
+        cache.erase(cache.begin());
+    cache.push_back(e);
+    return e.image;
+}
+
 // Check boxes print as a box with its mark and caption, buttons as a framed
 // caption: the printout shows the form as the user filled it in.
 void paintControlCell(QPainter &p, const Workbook &wb, int s, const QRectF &rect, int c, int r, int type)
@@ -144,6 +166,54 @@ Qt::Alignment alignmentOf(int h, int v)
 }
 
 } // namespace
+
+bool decodePicture(const Picture &pic, QImage &out, QString *error)
+{
+    out = QImage();
+    auto fail = [&](const QString &msg) {
+        if (error)
+            *error = msg;
+        out = QImage();
+        return false;
+    };
+    if (pic.empty())
+        return fail(QStringLiteral("Рисунок пуст"));
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(pic.bytes.data()),
+                                               qsizetype(pic.bytes.size()));
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
+    QImageReader reader(&buf);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return fail(QStringLiteral("Не удалось прочитать рисунок: формат не распознан"));
+    auto tooLarge = [](QSize sz) {
+        return sz.width() > kMaxPictureSide || sz.height() > kMaxPictureSide ||
+               qint64(sz.width()) * sz.height() > kMaxPicturePixels;
+    };
+    const QSize size = reader.size();
+    if (size.isValid() && tooLarge(size))
+        return fail(QStringLiteral("Рисунок слишком велик: %1 × %2 точек").arg(size.width()).arg(size.height()));
+    QImage img;
+    if (!reader.read(&img) || img.isNull())
+        return fail(QStringLiteral("Не удалось прочитать рисунок: %1").arg(reader.errorString()));
+    if (tooLarge(img.size()))
+        return fail(QStringLiteral("Рисунок слишком велик: %1 × %2 точек").arg(img.width()).arg(img.height()));
+    out = std::move(img);
+    return true;
+}
+
+QRectF pictureTarget(const QSizeF &image, const QRectF &box, bool stretch, bool keepAspect)
+{
+    if (stretch && !keepAspect)
+        return box;
+    QSizeF s = image;
+    if (stretch || s.width() > box.width() || s.height() > box.height())
+        s = image.scaled(box.size(), Qt::KeepAspectRatio);
+    QRectF t(QPointF(0, 0), s);
+    t.moveCenter(box.center());
+    return t;
+}
 
 void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt) const
 {
@@ -243,7 +313,24 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
             paintControlCell(p, wb_, sheet_, cellRect(area), c, r, type);
             return;
         }
-        if (text.empty() || type == celltype::Picture)
+        if (type == celltype::Picture) {
+            const Picture pic = wb_.cellExtra(sheet_, c, r, m::Picture).toPicture();
+            const QImage img = pic.empty() ? QImage() : cachedPicture(pic);
+            if (img.isNull())
+                return;
+            const QRectF box = cellRect(area).adjusted(0.5, 0.5, -0.5, -0.5);
+            p.save();
+            p.setClipRect(box, Qt::IntersectClip);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            // At its own size a picture takes its points at the screen's 96 per inch.
+            const QSizeF own(img.width() * 72.0 / 96.0, img.height() * 72.0 / 96.0);
+            p.drawImage(pictureTarget(own, box, wb_.cellSetting(sheet_, c, r, m::PictureStretch).toBool(),
+                                      wb_.cellSetting(sheet_, c, r, m::PictureKeepAspect).toBool()),
+                        img);
+            p.restore();
+            return;
+        }
+        if (text.empty())
             return;
         const FontSpec spec = wb_.font(sheet_, c, r);
         const QFont font = pointFont(spec, p.device());

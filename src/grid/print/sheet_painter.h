@@ -9,6 +9,9 @@
 #include "grid/print/pagination.h"
 
 #include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QString>
 #include <QFont>
 #include <QPen>
 
@@ -17,6 +20,7 @@ class QPaintDevice;
 
 namespace grid {
 class Workbook;
+struct Picture;
 }
 
 namespace grid::print {
@@ -31,6 +35,18 @@ QPen borderPen(const BorderLine &line, bool colour, double unit = 1.0);
 // A font of `points` size that measures `points` painter units on a painter
 // whose unit is one point on `device`.
 QFont pointFont(const FontSpec &spec, const QPaintDevice *device);
+
+// Pictures of cells (member 178) come from files and workbooks: one larger
+// than these limits, or one the image readers cannot decode, is refused with
+// a Russian message instead of being decoded. The screen uses the same.
+inline constexpr qint64 kMaxPicturePixels = 40'000'000;   // e.g. 8000 x 5000
+inline constexpr int kMaxPictureSide = 20'000;
+inline constexpr int kPictureAllocationLimitMb = 256;
+bool decodePicture(const Picture &pic, QImage &out, QString *error = nullptr);
+// Where a picture goes in its cell: stretched over it (stretch without
+// keeping proportions), scaled to fit keeping proportions (stretch with
+// them, or a picture larger than the cell), else at its own size, centred.
+QRectF pictureTarget(const QSizeF &image, const QRectF &box, bool stretch, bool keepAspect);
 
 struct PaintOptions {
     bool gridLines = true;

@@ -3,9 +3,7 @@
 #include "grid/core/cell_type_rules.h"
 #include "grid/widget/grid_units.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QPainterPath>
 
 #include <list>
@@ -231,28 +229,11 @@ void drawPicture(QPainter &p, const TypeCellPaint &cell)
     }
     const bool stretch = cell.wb.cellSetting(cell.s, cell.c, cell.r, member::PictureStretch).toBool();
     const bool keep = cell.wb.cellSetting(cell.s, cell.c, cell.r, member::PictureKeepAspect).toBool();
-    QRect target;
-    if (stretch && !keep) {
-        target = box;
-    } else if (stretch || img->width() > box.width() || img->height() > box.height()) {
-        // Scaled to fit, keeping the proportions (a picture too large for
-        // its cell is made smaller rather than cut).
-        QSize s = img->size().scaled(box.size(), Qt::KeepAspectRatio);
-        if (!stretch && !keep)
-            s = img->size().boundedTo(box.size());
-        target = QRect(QPoint(0, 0), s);
-        target.moveCenter(box.center());
-    } else {
-        target = QRect(QPoint(0, 0), img->size());
-        target.moveCenter(box.center());
-    }
+    const QRect target = print::pictureTarget(QSizeF(img->size()), QRectF(box), stretch, keep).toRect();
     p.save();
     p.setClipRect(box, Qt::IntersectClip);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (!stretch && !keep && target.size() != img->size())
-        p.drawImage(target.topLeft(), *img, QRect(QPoint(0, 0), target.size()));
-    else
-        p.drawImage(target, *img);
+    p.drawImage(target, *img);
     p.restore();
 }
 
@@ -394,52 +375,6 @@ TypePaint paintTypedCell(QPainter &p, const TypeCellPaint &cell)
 }
 
 // --- pictures ----------------------------------------------------------------------
-
-namespace {
-
-bool decodeDevice(QIODevice &dev, QImage &out, QString *error)
-{
-    QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
-    QImageReader reader(&dev);
-    reader.setDecideFormatFromContent(true);
-    auto fail = [&](const QString &msg) {
-        if (error)
-            *error = msg;
-        out = QImage();
-        return false;
-    };
-    if (!reader.canRead())
-        return fail(QStringLiteral("Не удалось прочитать рисунок: формат не распознан"));
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
-                           qint64(size.width()) * size.height() > kMaxPicturePixels))
-        return fail(QStringLiteral("Рисунок слишком велик: %1 × %2 точек").arg(size.width()).arg(size.height()));
-    QImage img;
-    if (!reader.read(&img) || img.isNull())
-        return fail(QStringLiteral("Не удалось прочитать рисунок: %1").arg(reader.errorString()));
-    if (img.width() > kMaxPictureSide || img.height() > kMaxPictureSide ||
-        qint64(img.width()) * img.height() > kMaxPicturePixels)
-        return fail(QStringLiteral("Рисунок слишком велик: %1 × %2 точек").arg(img.width()).arg(img.height()));
-    out = std::move(img);
-    return true;
-}
-
-} // namespace
-
-bool decodePicture(const Picture &pic, QImage &out, QString *error)
-{
-    if (pic.empty()) {
-        out = QImage();
-        if (error)
-            *error = QStringLiteral("Рисунок пуст");
-        return false;
-    }
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(pic.bytes.data()),
-                                               qsizetype(pic.bytes.size()));
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::ReadOnly);
-    return decodeDevice(buf, out, error);
-}
 
 bool loadPictureFile(const QString &path, Picture &out, QString *error)
 {

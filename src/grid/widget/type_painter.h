@@ -6,6 +6,7 @@
 // handling shares with the painting (where the box, the arrow, the spin
 // buttons are), and the reading of pictures with limits.
 
+#include "grid/print/sheet_painter.h"
 #include "grid/widget/cell_look.h"
 
 #include <QImage>
@@ -49,14 +50,11 @@ QRect dropButtonRect(const QRect &area);
 QRect spinButtonRect(const QRect &area);
 
 // --- pictures ------------------------------------------------------------------
-// Pictures come from files and workbooks: a picture larger than these limits,
-// or one the image readers cannot decode, is refused with a message instead
-// of being decoded.
-inline constexpr qint64 kMaxPicturePixels = 40'000'000;   // e.g. 8000 x 5000
-inline constexpr int kMaxPictureSide = 20'000;
-inline constexpr int kPictureAllocationLimitMb = 256;
+// Decoding with limits is shared with the printout (grid/print/sheet_painter.h).
+using print::decodePicture;
+using print::kMaxPictureSide;
+using print::kMaxPicturePixels;
 inline constexpr qint64 kMaxPictureFileBytes = 64ll * 1024 * 1024;
-bool decodePicture(const Picture &pic, QImage &out, QString *error = nullptr);
 // Reads a picture file into a Picture (its bytes), checking that it decodes.
 bool loadPictureFile(const QString &path, Picture &out, QString *error = nullptr);
 

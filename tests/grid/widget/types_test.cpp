@@ -425,9 +425,9 @@ TEST_F(TypesTest, PicturesDrawAndBadOnesAreRefused)
     EXPECT_EQ(err, QString("Рисунок слишком велик: %1 × 1 точек").arg(kMaxPictureSide + 1));
 }
 
-// The printout shows check boxes as boxes (with their mark when checked) and
-// passwords as dots, like the screen.
-TEST_F(TypesTest, PrintingShowsCheckBoxesAndHidesPasswords)
+// The printout shows check boxes as boxes (with their mark when checked),
+// pictures, and passwords as dots, like the screen.
+TEST_F(TypesTest, PrintingShowsCheckBoxesPicturesAndHidesPasswords)
 {
     setType(0, 0, celltype::CheckBox);
     setType(0, 1, celltype::CheckBox);
@@ -437,9 +437,20 @@ TEST_F(TypesTest, PrintingShowsCheckBoxesAndHidesPasswords)
     setType(1, 1, celltype::Edit);
     wb().setDisplayText(s(), Rect::cell(1, 0), "WWWWWW");
     wb().setDisplayText(s(), Rect::cell(1, 1), "WWWWWW");
+    // A picture stretched over its cell prints so.
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    green.save(&buf, "PNG");
+    Picture pic;
+    pic.bytes.assign(png.begin(), png.end());
+    setType(2, 0, celltype::Picture, {{member::PictureStretch, Variant(true)}, {member::PictureKeepAspect, Variant(false)}});
+    wb().setCellExtra(s(), Rect::cell(2, 0), member::Picture, Variant(pic));
     print::SheetGeometry geo(wb(), s(), wb().textMeasurer());
     print::SheetPainter painter(wb(), s(), geo);
-    const Rect block{0, 0, 1, 1};
+    const Rect block{0, 0, 2, 1};
     const double scale = 4;   // pixels per point
     QImage img(int(painter.blockWidth(block) * scale) + 1, int(painter.blockHeight(block) * scale) + 1,
                QImage::Format_ARGB32_Premultiplied);
@@ -450,7 +461,10 @@ TEST_F(TypesTest, PrintingShowsCheckBoxesAndHidesPasswords)
         painter.paint(p, block, print::PaintOptions{false, true, QColor()});
     }
     auto cellPx = [&](int c, int r) {
-        const double x = c == 0 ? 0 : geo.colWidth(0), y = r == 0 ? 0 : geo.rowHeight(0);
+        double x = 0;
+        for (int k = 0; k < c; ++k)
+            x += geo.colWidth(k);
+        const double y = r == 0 ? 0 : geo.rowHeight(0);
         return QRect(int(x * scale) + 2, int(y * scale) + 2, int(geo.colWidth(c) * scale) - 4,
                      int(geo.rowHeight(r) * scale) - 4);
     };
@@ -458,6 +472,9 @@ TEST_F(TypesTest, PrintingShowsCheckBoxesAndHidesPasswords)
     EXPECT_GT(unchecked, 20) << "an unchecked box prints its frame";
     EXPECT_GT(checked, unchecked + 20) << "a checked one its mark as well";
     EXPECT_LT(count(img, cellPx(1, 0), dark) * 2, count(img, cellPx(1, 1), dark)) << "dots, not the letters";
+    const QRect picCell = cellPx(2, 0);
+    auto isGreen = [](QColor c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+    EXPECT_EQ(count(img, picCell, isGreen), picCell.width() * picCell.height());
 }
 
 // Pasted texts meet the same rules as typed ones: a text a cell refuses

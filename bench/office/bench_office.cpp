@@ -1,7 +1,8 @@
 // Export and import of 100,000 rows x 10 columns in .xls and .xlsx (two
 // sheets of 50,000 rows, as one .xls sheet holds at most 65,536), and the
 // conversion between the two, side by side with Gnumeric's ssconvert doing
-// the same conversion in the same run (skipped when it is not installed).
+// the same conversion in the same run (skipped when it is not installed;
+// three runs, with its processor time as child_cpu_ms).
 //
 //   bench_office --benchmark_min_time=1
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using namespace grid;
@@ -124,9 +127,19 @@ void BM_ConvertSsconvert(benchmark::State &state, const char *from, const char *
     const std::string &in = sampleFile(from);
     const std::string out = tempFile(std::string("converted_ssconvert.") + to);
     const std::string cmd = "ssconvert '" + in + "' '" + out + "' >/dev/null 2>&1";
+    // The child's processor time, comparable with our CPU column on a
+    // machine whose load inflates wall-clock times.
+    auto childCpu = [] {
+        rusage ru{};
+        getrusage(RUSAGE_CHILDREN, &ru);
+        return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = childCpu();
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0)
             state.SkipWithError("ssconvert failed");
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter((childCpu() - before) * 1000 / double(state.iterations()));
     setCounters(state);
 }
 
@@ -137,8 +150,8 @@ BENCHMARK_CAPTURE(BM_Import, xls, "xls")->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK_CAPTURE(BM_Export, xlsx, "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Import, xlsx, "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ConvertOurs, xls_to_xlsx, "xls", "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ConvertSsconvert, xls_to_xlsx, "xls", "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_ConvertSsconvert, xls_to_xlsx, "xls", "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_ConvertOurs, xlsx_to_xls, "xlsx", "xls")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ConvertSsconvert, xlsx_to_xls, "xlsx", "xls")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_ConvertSsconvert, xlsx_to_xls, "xlsx", "xls")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

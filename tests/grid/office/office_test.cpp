@@ -5,6 +5,7 @@
 #include "grid/io/office/cfb.h"
 #include "grid/io/office/office.h"
 #include "grid/io/office/xls.h"
+#include "grid/io/office/xls_formula.h"
 #include "grid/io/office/xlsx.h"
 
 #include <gtest/gtest.h>
@@ -366,4 +367,39 @@ TEST(OfficeSeeds, DISABLED_WriteFuzzSeeds)
     }
     writeAll((root / "cfb" / "streams.cfb").string(),
              office::cfb::write({{"One", std::vector<uint8_t>(100, 1)}, {"Two", std::vector<uint8_t>(5000, 2)}}));
+}
+
+// The tokens of shared formulas hold offsets from the cell (signed row and
+// column) where a flag marks them relative; absolute parts stay.
+TEST(OfficeFormulas, SharedFormulaTokensReadRelativeToTheCell)
+{
+    const std::vector<int> extern0{0};
+    const std::vector<std::string> sheets{"Лист1"};
+    struct Case {
+        std::vector<uint8_t> rgce;
+        int row, col;
+        const char *text;   // nullptr: refused
+    };
+    const Case cases[] = {
+        // one row down, one column left (row and column relative)
+        {{0x2C, 0x01, 0x00, 0xFF, 0xC0}, 5, 3, "C7"},
+        // absolute row 1, one column right
+        {{0x4C, 0x00, 0x00, 0x01, 0x40}, 5, 3, "E$1"},
+        // area: one row up in this column, to the absolute $F$1
+        {{0x2D, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xC0, 0x05, 0x00}, 5, 3, "D5:$F$1"},
+        // offsets wrap around the sheet's edges as the office programs do
+        {{0x2C, 0xFF, 0xFF, 0xFF, 0xC0}, 0, 0, "IV65536"},
+        // without a cell there is nothing to be relative to
+        {{0x2C, 0x01, 0x00, 0xFF, 0xC0}, -1, -1, nullptr},
+        // cut short
+        {{0x2D, 0xFF, 0xFF, 0x00}, 5, 3, nullptr},
+    };
+    for (const Case &c : cases) {
+        std::string text;
+        const bool ok = office::decodeXlsFormula(c.rgce, extern0, sheets, text, nullptr, c.row, c.col);
+        EXPECT_EQ(ok, c.text != nullptr) << (c.text ? c.text : "refused");
+        if (ok && c.text) {
+            EXPECT_EQ(text, c.text);
+        }
+    }
 }

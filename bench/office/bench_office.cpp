@@ -16,6 +16,8 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace grid;
@@ -118,6 +120,39 @@ void BM_ConvertOurs(benchmark::State &state, const char *from, const char *to)
     setCounters(state);
 }
 
+// Processor time of the finished children (user and system), in seconds.
+double childCpu()
+{
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The same conversion as one fresh process does it (in a forked child): the
+// loop above reuses memory that the allocator keeps from the previous round,
+// a converting process (and ssconvert) touches all its memory for the first
+// time.
+void BM_ConvertOursProcess(benchmark::State &state, const char *from, const char *to)
+{
+    const std::string &in = sampleFile(from);
+    const std::string out = tempFile(std::string("converted_process.") + to);
+    const double before = childCpu();
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Workbook wb;
+            const bool ok = office::importExcel(wb, in) && office::exportExcel(wb, out);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("conversion failed");
+    }
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter((childCpu() - before) * 1000 / double(state.iterations()));
+    setCounters(state);
+}
+
 void BM_ConvertSsconvert(benchmark::State &state, const char *from, const char *to)
 {
     if (!hasSsconvert()) {
@@ -127,13 +162,8 @@ void BM_ConvertSsconvert(benchmark::State &state, const char *from, const char *
     const std::string &in = sampleFile(from);
     const std::string out = tempFile(std::string("converted_ssconvert.") + to);
     const std::string cmd = "ssconvert '" + in + "' '" + out + "' >/dev/null 2>&1";
-    // The child's processor time, comparable with our CPU column on a
-    // machine whose load inflates wall-clock times.
-    auto childCpu = [] {
-        rusage ru{};
-        getrusage(RUSAGE_CHILDREN, &ru);
-        return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    };
+    // The child's processor time: comparable on a machine whose load
+    // inflates wall-clock times.
     const double before = childCpu();
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0)
@@ -150,8 +180,10 @@ BENCHMARK_CAPTURE(BM_Import, xls, "xls")->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK_CAPTURE(BM_Export, xlsx, "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Import, xlsx, "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ConvertOurs, xls_to_xlsx, "xls", "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ConvertOursProcess, xls_to_xlsx, "xls", "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_ConvertSsconvert, xls_to_xlsx, "xls", "xlsx")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_ConvertOurs, xlsx_to_xls, "xlsx", "xls")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ConvertOursProcess, xlsx_to_xls, "xlsx", "xls")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_ConvertSsconvert, xlsx_to_xls, "xlsx", "xls")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

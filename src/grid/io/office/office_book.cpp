@@ -61,6 +61,8 @@ size_t hashLook(const Look &l)
 
 void PackedText::set(std::string_view s)
 {
+    if (s.empty() && !p_)
+        return;
     char *fresh = nullptr;
     if (!s.empty()) {
         const uint32_t n = uint32_t(std::min<size_t>(s.size(), UINT32_MAX - 8));

@@ -418,7 +418,111 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
         return true;
     };
 
+    // The common cell, <c r="B2" s="1" t="s"><v>12</v></c> (or without value),
+    // read straight from the text; anything else (formulas, inline texts,
+    // entities, other attributes, blanks between attributes other than
+    // spaces) takes the general path. Returns the length read, 0 for the
+    // general path.
+    bool inRow = false, failed = false;
+    auto fastCell = [&](std::string_view s) -> size_t {
+        if (s.size() < 4 || s[0] != '<' || s[1] != 'c' || (s[2] != ' ' && s[2] != '>' && s[2] != '/'))
+            return 0;
+        size_t i = 2;
+        std::string_view ref, style, typ;
+        bool hasRef = false;
+        for (;;) {
+            while (i < s.size() && s[i] == ' ')
+                ++i;
+            if (i >= s.size())
+                return 0;
+            if (s[i] == '>' || s[i] == '/')
+                break;
+            if (i + 3 >= s.size() || s[i + 1] != '=' || s[i + 2] != '"')
+                return 0;
+            const char a = s[i];
+            const size_t vs = i + 3;
+            size_t ve = vs;
+            while (ve < s.size() && s[ve] != '"' && s[ve] != '&' && s[ve] != '<')
+                ++ve;
+            if (ve >= s.size() || s[ve] != '"')
+                return 0;
+            const std::string_view v = s.substr(vs, ve - vs);
+            if (a == 'r' && !hasRef) {
+                ref = v;
+                hasRef = true;
+            } else if (a == 's' && style.data() == nullptr) {
+                style = v;
+            } else if (a == 't' && typ.data() == nullptr) {
+                typ = v;
+            } else {
+                return 0;
+            }
+            i = ve + 1;
+            if (i < s.size() && s[i] != ' ' && s[i] != '>' && s[i] != '/')
+                return 0;
+        }
+        std::string_view val;
+        bool hasVal = false;
+        if (s[i] == '/') {
+            if (i + 1 >= s.size() || s[i + 1] != '>')
+                return 0;
+            i += 2;
+        } else {
+            ++i;
+            if (s.substr(i, 3) == "<v>") {
+                const size_t vs = i + 3;
+                size_t ve = vs;
+                while (ve < s.size() && s[ve] != '<' && s[ve] != '&' && s[ve] != '\r')
+                    ++ve;
+                if (s.substr(ve, 4) != "</v>")
+                    return 0;
+                val = s.substr(vs, ve - vs);
+                hasVal = true;
+                i = ve + 4;
+            }
+            if (s.substr(i, 4) != "</c>")
+                return 0;
+            i += 4;
+        }
+        int col = nextCol, rr = row;
+        if (hasRef && !xlsx::parseCellRef(ref, col, rr))
+            return i;   // a cell without a place: skipped, as on the general path
+        if (col >= kXlsxMaxCols || rr != row)
+            return i;
+        nextCol = col + 1;
+        bc = BookCell{};
+        bc.row = row;
+        bc.col = col;
+        long st = 0;
+        if (style.data() != nullptr && !parseIndex(style, st)) {
+            double sd;
+            st = parseDouble(style, sd) && sd >= 0 && sd < 2e9 ? long(sd) : 0;
+        }
+        bc.look = st >= 0 && size_t(st) < ctx.xfLook.size() ? ctx.xfLook[size_t(st)] : 0;
+        type = typ;
+        vText.clear();
+        vView = val;
+        vOwned = inV = false;
+        fText.clear();
+        fType.clear();
+        fSi = -1;
+        hasV = hasVal;
+        hasF = inIs = false;
+        capture = nullptr;
+        if (!finishCell())
+            failed = true;
+        return i;
+    };
+
     for (;;) {
+        if (inRow && rowOk && !inCell && x.canSkip()) {
+            if (const size_t used = fastCell(x.rest())) {
+                if (failed)
+                    return false;
+                x.skip(used);
+                continue;
+            }
+        }
         const xml::Event ev = x.next();
         if (ev == xml::Event::Done)
             break;
@@ -456,6 +560,8 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
         const int d = x.depth();
         const std::string_view name = x.name();
         if (ev == xml::Event::End) {
+            if (d == 3 && name == "row")
+                inRow = false;
             if (d == 2)
                 section = {};
             else if (inCell && d == 4 && name == "c") {
@@ -495,6 +601,7 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
         }
         if (section == "sheetData") {
             if (d == 3 && name == "row") {
+                inRow = true;
                 const long r = pullInt(x, "r", nextRow + 1) - 1;
                 rowOk = r >= 0 && r < kXlsxMaxRows;
                 nextCol = 0;

@@ -45,6 +45,13 @@ public:
 
     const std::string &error() const { return error_; }
 
+    // For a caller that reads a common element of simple form itself: the
+    // text from the current position (only when canSkip()), and skipping the
+    // whole elements it read there, which leaves the nesting as it was.
+    bool canSkip() const { return !pendingEnd_ && error_.empty() && depth_ > 0; }
+    std::string_view rest() const { return s_.substr(pos_); }
+    void skip(size_t n) { pos_ += n; }
+
 private:
     Event fail(const char *what);
     bool skipMarkup();   // <? ?>, <!-- -->, <!DOCTYPE >: true when one was skipped

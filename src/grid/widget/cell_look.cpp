@@ -153,6 +153,10 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     l.ellipsis = get(member::ShowEllipsis).toBool();
     l.orientation = int(get(member::Orientation).toInt());
     l.cellType = int(get(member::CellType).toInt());
+    if (l.cellType == celltype::Edit) {
+        const int64_t charSet = get(member::EditCharSet).toInt();
+        l.editRules = get(member::EditMaxLength).toInt() > 0 || (charSet >= 1 && charSet <= 3);
+    }
     // Numbers of the number types stand at the right unless an alignment is set.
     bool alignSet = false;
     for (StyleId id : {cell, row, col, sheet})

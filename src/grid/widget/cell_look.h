@@ -31,6 +31,7 @@ struct CellLook {
     bool ellipsis = false;
     int orientation = 0;
     int cellType = celltype::Edit;
+    bool editRules = false;      // an edit cell with a length limit or a character set
     bool locked = false;
     int ownerDrawKind = 0;
     BorderLine border[4];        // left, right, top, bottom

@@ -287,7 +287,12 @@ TypePaint paintTypedCell(QPainter &p, const TypeCellPaint &cell)
     auto setting = [&](MemberId m) { return wb.cellSetting(s, c, r, m); };
 
     TypePaint none = TypePaint::None;
-    if (!valueFitsType(wb, s, c, r)) {
+    // Only types with rules can hold a value they do not accept; plain edit
+    // cells (most of a sheet) skip the check.
+    const bool checked = type == celltype::Edit ? cell.look.editRules
+                                                : type != celltype::StaticText && type != celltype::Button &&
+                                                      type != celltype::Picture && type != celltype::OwnerDrawn;
+    if (checked && !valueFitsType(wb, s, c, r)) {
         p.fillRect(area, kInvalidTint);
         p.setPen(QPen(kInvalidLine, 1, Qt::DotLine));
         p.drawRect(area.adjusted(1, 1, -2, -2));

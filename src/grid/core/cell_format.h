@@ -99,6 +99,9 @@ std::string upperCase(std::string_view utf8);
 // Case folding for names (sheet names, named variables): ASCII and Cyrillic
 // letters compare without regard to case.
 std::string foldCase(std::string_view utf8);
+// Appends one code point as UTF-8; surrogates and values beyond Unicode
+// become U+FFFD.
+void appendUtf8(std::string &out, char32_t cp);
 bool equalsNoCase(std::string_view a, std::string_view b);
 
 } // namespace grid

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -229,4 +231,59 @@ TEST(OfficeSeeds, DISABLED_WriteHandmadeXlsxSeed)
     const std::vector<uint8_t> bytes = handmadePackage();
     std::ofstream f(root / "handmade.xlsx", std::ios::binary);
     f.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Common cells are read by a shortcut, others by the general reader; both
+// must see the same. Each cell is written once in the plain form and once
+// with line breaks between its attributes, which only the general reader
+// takes.
+TEST(XlsxImport, ShortcutAndGeneralReaderAgree)
+{
+    const char *cells[] = {
+        "<c r=\"A1\"><v>1.25</v></c>",
+        "<c r=\"B1\" t=\"s\"><v>1</v></c>",
+        "<c r=\"C1\" t=\"b\"><v>1</v></c>",
+        "<c r=\"D1\" t=\"e\"><v>#N/A</v></c>",
+        "<c r=\"E1\" s=\"1\"/>",
+        "<c s=\"1\"><v>-0</v></c>",                  // no reference: the next column
+        "<c r=\"H1\" s=\"99\"><v>1E+300</v></c>",    // a style beyond the table
+        "<c r=\"1A\"><v>5</v></c>",                  // a reference that is none: skipped
+        "<c r=\"I2\"><v>6</v></c>",                  // another row's reference: skipped
+        "<c r=\"J1\" t=\"s\"><v>7</v></c>",          // a string beyond the table
+        "<c r=\"K1\"></c>",
+        "<c r=\"L1\"><v>0.1000000000000000055511151231257827</v></c>",
+    };
+    const std::string sst = std::string(kHead) + "<sst " + kNs + "><si><t>a</t></si><si><t>b</t></si></sst>";
+    std::string plain, broken;
+    for (const char *c : cells) {
+        plain += c;
+        std::string b = c;
+        for (size_t at = b.find("\" "); at != std::string::npos; at = b.find("\" ", at + 2))
+            b[at + 1] = '\n';
+        if (b.rfind("<c r", 0) == 0 || b.rfind("<c s", 0) == 0)
+            b[2] = '\n';
+        broken += b;
+    }
+    office::Book a, b;
+    std::string error;
+    ASSERT_TRUE(office::readXlsx(package({sheet("<sheetData><row r=\"1\">" + plain + "</row></sheetData>")}, sst, ""),
+                                 a, error))
+        << error;
+    ASSERT_TRUE(office::readXlsx(package({sheet("<sheetData><row r=\"1\">" + broken + "</row></sheetData>")}, sst, ""),
+                                 b, error))
+        << error;
+    const auto &x = a.sheets[0].cells, &y = b.sheets[0].cells;
+    ASSERT_EQ(x.size(), 10u);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(x[i].col, y[i].col) << i;
+        EXPECT_EQ(x[i].kind, y[i].kind) << i;
+        EXPECT_EQ(std::memcmp(&x[i].number, &y[i].number, 8), 0) << i;
+        EXPECT_EQ(x[i].text.str(), y[i].text.str()) << i;
+        EXPECT_EQ(a.looks[x[i].look], b.looks[y[i].look]) << i;
+    }
+    EXPECT_EQ(x[1].text.str(), "b");
+    EXPECT_EQ(x[5].col, 5);                       // after E1
+    EXPECT_TRUE(std::signbit(x[5].number));
+    EXPECT_EQ(x[9].number, 0.1);
 }

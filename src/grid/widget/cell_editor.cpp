@@ -48,28 +48,6 @@ bool PlainTextEditor::event(QEvent *e)
     return QLineEdit::event(e);
 }
 
-void PlainTextEditor::finish(int key, Qt::KeyboardModifiers mods)
-{
-    if (done_)
-        return;
-    done_ = true;
-    if (onCommit)
-        onCommit(key, mods);
-    // The grid lets go of an editor it is done with; one whose text was
-    // refused stays open and must be able to commit again.
-    if (onCommit)
-        done_ = false;
-}
-
-void PlainTextEditor::cancel()
-{
-    if (done_)
-        return;
-    done_ = true;
-    if (onCancel)
-        onCancel();
-}
-
 void PlainTextEditor::keyPressEvent(QKeyEvent *e)
 {
     switch (e->key()) {

@@ -37,6 +37,31 @@ public:
     std::function<void(int key, Qt::KeyboardModifiers mods)> onCommit;
     std::function<void()> onCancel;
     std::function<void()> onTextChanged;
+
+protected:
+    // Ends editing once: commit with the key (0 for focus loss) or cancel.
+    // An editor whose text the grid refused stays open and can commit again.
+    void finish(int key, Qt::KeyboardModifiers mods)
+    {
+        if (done_)
+            return;
+        done_ = true;
+        if (onCommit)
+            onCommit(key, mods);
+        if (onCommit)
+            done_ = false;
+    }
+    void cancel()
+    {
+        if (done_)
+            return;
+        done_ = true;
+        if (onCancel)
+            onCancel();
+    }
+
+private:
+    bool done_ = false;
 };
 
 struct EditorRequest {
@@ -66,13 +91,9 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     bool event(QEvent *e) override;
-    // Ends editing once: commit with the key (0 for focus loss) or cancel.
-    void finish(int key, Qt::KeyboardModifiers mods);
-    void cancel();
 
 private:
     bool arrowsLeave_ = false;
-    bool done_ = false;
 };
 
 std::unique_ptr<CellEditor> makePlainTextEditor(const EditorRequest &req);

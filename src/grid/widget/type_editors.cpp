@@ -108,13 +108,7 @@ protected:
             [[fallthrough]];
         case Qt::Key_Tab:
         case Qt::Key_Backtab: finish(e->key(), e->modifiers()); return;
-        case Qt::Key_Escape:
-            if (!done_) {
-                done_ = true;
-                if (onCancel)
-                    onCancel();
-            }
-            return;
+        case Qt::Key_Escape: cancel(); return;
         default: break;
         }
         const QString t = e->text();
@@ -162,18 +156,7 @@ private:
             return;
         cur.insertText(t);
     }
-    void finish(int key, Qt::KeyboardModifiers mods)
-    {
-        if (done_)
-            return;
-        done_ = true;
-        if (onCommit)
-            onCommit(key, mods);
-        if (onCommit)
-            done_ = false;
-    }
     int maxLen_, charCase_, charSet_;
-    bool done_ = false;
 };
 
 // --- masks ------------------------------------------------------------------------
@@ -421,17 +404,6 @@ void ComboEditor::hidePopup()
     QMetaObject::invokeMethod(this, [this] { popupChose_ = false; }, Qt::QueuedConnection);
 }
 
-void ComboEditor::finish(int key, Qt::KeyboardModifiers mods)
-{
-    if (done_)
-        return;
-    done_ = true;
-    if (onCommit)
-        onCommit(key, mods);
-    if (onCommit)
-        done_ = false;
-}
-
 bool ComboEditor::event(QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
@@ -451,13 +423,7 @@ void ComboEditor::keyPressEvent(QKeyEvent *e)
     case Qt::Key_Enter:
     case Qt::Key_Tab:
     case Qt::Key_Backtab: finish(e->key(), e->modifiers()); return;
-    case Qt::Key_Escape:
-        if (!done_) {
-            done_ = true;
-            if (onCancel)
-                onCancel();
-        }
-        return;
+    case Qt::Key_Escape: cancel(); return;
     case Qt::Key_F4: showPopup(); return;
     default: break;
     }

@@ -123,9 +123,7 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    void finish(int key, Qt::KeyboardModifiers mods);
     int autoSearch_;
-    bool done_ = false;
     bool popupOpen_ = false;
     bool popupChose_ = false;
 };

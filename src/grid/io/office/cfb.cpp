@@ -263,13 +263,14 @@ bool Reader::read(std::string_view name, std::vector<uint8_t> &out, std::string 
     return true;
 }
 
-std::vector<uint8_t> write(const std::vector<Stream> &streams)
+std::vector<uint8_t> write(std::vector<Stream> streams)
 {
     constexpr size_t S = 512;
     // Sectors of each stream (padded to the mini-stream cutoff).
-    std::vector<size_t> streamSectors;
+    std::vector<size_t> streamSectors, sizes;
     size_t dataSectors = 0;
     for (const Stream &st : streams) {
+        sizes.push_back(st.data.size());
         size_t n = (std::max<size_t>(st.data.size(), 4096) + S - 1) / S;
         streamSectors.push_back(n);
         dataSectors += n;
@@ -286,7 +287,19 @@ std::vector<uint8_t> write(const std::vector<Stream> &streams)
         difatSectors = needDifat;
     }
     const size_t total = dataSectors + dirSectors + fatSectors + difatSectors;
-    std::vector<uint8_t> out((total + 1) * S, 0);
+    std::vector<uint8_t> out;
+    // A big first stream is taken over: the header goes in front of it and
+    // the rest of the file after it, in the same buffer.
+    const bool adopt = !streams.empty() && streams[0].data.size() >= 4096;
+    if (adopt) {
+        out = std::move(streams[0].data);
+        if (out.capacity() < (total + 1) * S)
+            out.reserve((total + 1) * S);
+        out.insert(out.begin(), S, 0);
+        out.resize((total + 1) * S, 0);
+    } else {
+        out.assign((total + 1) * S, 0);
+    }
     std::vector<uint32_t> fat(fatSectors * 128, kFree);
     auto sec = [&](size_t s) { return out.data() + (s + 1) * S; };
 
@@ -295,7 +308,7 @@ std::vector<uint8_t> write(const std::vector<Stream> &streams)
     std::vector<uint32_t> starts;
     for (size_t i = 0; i < streams.size(); ++i) {
         starts.push_back(uint32_t(next));
-        if (!streams[i].data.empty())
+        if (!(adopt && i == 0) && !streams[i].data.empty())
             std::memcpy(sec(next), streams[i].data.data(), streams[i].data.size());
         for (size_t k = 0; k < streamSectors[i]; ++k)
             fat[next + k] = k + 1 < streamSectors[i] ? uint32_t(next + k + 1) : kEndOfChain;
@@ -357,7 +370,7 @@ std::vector<uint8_t> write(const std::vector<Stream> &streams)
         d[67] = 1;
         wr32(d + 72, k + 1 < order.size() ? uint32_t(order[k + 1] + 1) : kNoStream);
         wr32(d + 116, starts[i]);
-        wr32(d + 120, uint32_t(std::max<size_t>(streams[i].data.size(), 4096)));
+        wr32(d + 120, uint32_t(std::max<size_t>(sizes[i], 4096)));
     }
     // FAT and DIFAT sectors.
     const size_t fatStart = next;

@@ -51,6 +51,8 @@ private:
 // A version-3 compound file holding the streams at the top level. Streams
 // shorter than 4096 bytes are padded with zeros to that size, so everything
 // lives in regular sectors (no mini stream).
-std::vector<uint8_t> write(const std::vector<Stream> &streams);
+// The first stream's buffer becomes the file when it is large enough (no
+// copy of a big workbook stream): pass the streams by move.
+std::vector<uint8_t> write(std::vector<Stream> streams);
 
 } // namespace grid::office::cfb

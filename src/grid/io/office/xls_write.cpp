@@ -300,10 +300,18 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
 
     Out o;
     {
-        size_t cells = 0;
-        for (const BookSheet &bs : book.sheets)
-            cells += bs.cells.size();
-        o.buf.reserve(cells * 18 + (size_t(1) << 16));   // number records are 18 bytes
+        // Room for the whole stream and the container around it, so that it
+        // never moves: reserved pages that stay unused cost nothing.
+        size_t bytes = size_t(1) << 20;
+        for (const BookSheet &bs : book.sheets) {
+            bytes += bs.cells.size() * 40 + (bs.heights.size() + bs.hiddenRows.size()) * 20;
+            for (const BookCell &c : bs.cells)
+                if (!c.formula.empty())
+                    bytes += 64 + c.formula.view().size() * 8 + std::min<size_t>(c.text.view().size(), 4000) * 2;
+        }
+        for (const std::u16string &t : sst)
+            bytes += 8 + t.size() * 2;
+        o.buf.reserve(bytes + bytes / 64);
     }
     o.buf.reserve(1 << 16);
     // --- globals ---
@@ -741,7 +749,9 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
         }
         o.simple(rec::Eof, {});
     }
-    result = cfb::write({cfb::Stream{"Workbook", std::move(o.buf)}});
+    std::vector<cfb::Stream> streams;
+    streams.push_back(cfb::Stream{"Workbook", std::move(o.buf)});
+    result = cfb::write(std::move(streams));
     return true;
 }
 

@@ -377,6 +377,8 @@ void TGridControl::renderViewport(QPainter &p, const QRect &dirty)
         opt.editCol = editCol_;
         opt.editRow = editRow_;
     }
+    opt.pressedCol = pressedCol_;
+    opt.pressedRow = pressedRow_;
     opt.ownerDraw = [this](int c, int r, QPainter &dc, const QRect &rect, int kind) {
         const double dx = dc.device() ? dc.device()->logicalDpiX() : 96;
         const double dy = dc.device() ? dc.device()->logicalDpiY() : 96;
@@ -1473,8 +1475,14 @@ void TGridControl::mousePressEvent(QMouseEvent *e)
     } else {
         setActiveCell(c, r, shift);
         // Check boxes, buttons, drop-down and spin buttons act on the click.
-        if (!shift && activateTypedCell(*this, c, r, &pos))
+        if (!shift && activateTypedCell(*this, c, r, &pos)) {
             drag_ = Drag::None;
+            if (workbook().cellType(sheetIndex(), c, r) == celltype::Button) {
+                pressedCol_ = c;
+                pressedRow_ = r;
+                viewport()->update();
+            }
+        }
     }
 }
 
@@ -1549,6 +1557,10 @@ void TGridControl::mouseReleaseEvent(QMouseEvent *e)
     const Drag was = drag_;
     drag_ = Drag::None;
     viewport()->unsetCursor();
+    if (pressedCol_ >= 0) {
+        pressedCol_ = pressedRow_ = -1;
+        viewport()->update();
+    }
     if (e->button() != Qt::LeftButton)
         return;
     if (was == Drag::MoveCells) {

@@ -208,6 +208,7 @@ private:
     QTabBar *tabs_ = nullptr;
     QLabel *tip_ = nullptr;
     QRect tipRect_;   // the cell the text tip stands for, viewport pixels
+    int pressedCol_ = -1, pressedRow_ = -1;   // a button cell held down by the mouse
     void hideTextTip();
     bool updatingTabs_ = false;
     QPixmap frozen_;   // what shows while painting is suspended (98)

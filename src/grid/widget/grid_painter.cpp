@@ -283,7 +283,8 @@ private:
             }
         if (c == opt_.editCol && r == opt_.editRow)
             return;
-        if (TypePaint tp = paintTypedCell(p_, {wb_, s_, c, r, area, l, foreOf(l, r), typeButtonsShown(wb_, s_, c, r)});
+        if (TypePaint tp = paintTypedCell(p_, {wb_, s_, c, r, area, l, foreOf(l, r), typeButtonsShown(wb_, s_, c, r),
+                                                  c == opt_.pressedCol && r == opt_.pressedRow});
             tp != TypePaint::None) {
             penSet_ = false;
             fontOf_ = nullptr;

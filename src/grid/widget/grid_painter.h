@@ -22,6 +22,8 @@ struct PaintOptions {
     std::function<void(int, int, QPainter &, const QRect &, int)> ownerDraw;
     // A cell whose text is hidden because its editor covers it (-1: none).
     int editCol = -1, editRow = -1;
+    // A button cell held down by the mouse, drawn pressed (-1: none).
+    int pressedCol = -1, pressedRow = -1;
 };
 
 void paintGrid(QPainter &p, const Workbook &wb, int sheet, const GridGeometry &g, LookCache &looks,

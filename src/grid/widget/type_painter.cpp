@@ -324,14 +324,16 @@ TypePaint paintTypedCell(QPainter &p, const TypeCellPaint &cell)
     case celltype::Button: {
         const QRect b = area.adjusted(1, 1, -1, -1);
         const QColor face = units::toQColor(setting(member::ButtonColor).toInt(), kButtonFace);
-        drawPanel(p, b, face);
+        drawPanel(p, b, face, cell.pressed);
         QString text = QString::fromStdString(setting(member::ButtonText).toString());
         if (text.isEmpty())
             text = QString::fromStdString(wb.displayText(s, c, r));
         CellLook l = cell.look;
         l.hAlign = 2;
         l.vAlign = 2;
-        drawCellText(p, b, text, l, units::toQColor(setting(member::ButtonTextColor).toInt(), Qt::black));
+        // A pressed button's caption sinks with it.
+        drawCellText(p, cell.pressed ? b.translated(1, 1) : b, text, l,
+                     units::toQColor(setting(member::ButtonTextColor).toInt(), Qt::black));
         return TypePaint::Done;
     }
     case celltype::Picture: drawPicture(p, cell); return TypePaint::Done;

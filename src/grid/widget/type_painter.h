@@ -24,6 +24,7 @@ struct TypeCellPaint {
     const CellLook &look;
     QColor fore;
     bool buttons = false;   // drop-down and spin buttons shown (typeButtonsShown)
+    bool pressed = false;   // a button cell held down
 };
 
 // Whether the drop-down arrow (lists, dates) and spin buttons (numbers,

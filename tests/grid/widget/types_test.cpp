@@ -294,6 +294,18 @@ TEST_F(TypesTest, ButtonsReportPresses)
     EXPECT_EQ(clicked[1], (QVariantList{3, 3, 1}));
     type("x");
     EXPECT_FALSE(grid->isEditing());
+
+    // Held down by the mouse, the button is drawn pressed: its top left edge
+    // turns dark; let go, it stands out again.
+    const QRect b = grid->gridGeometry().cellRect(2, 2).adjusted(1, 1, -1, -1);
+    const QPoint edge(b.center().x(), b.top());
+    const int up = render().pixelColor(edge).lightness();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, b.center());
+    const int down = render().pixelColor(edge).lightness();
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, b.center());
+    EXPECT_LT(down, up - 40);
+    EXPECT_EQ(render().pixelColor(edge).lightness(), up);
+    EXPECT_EQ(clicked.size(), 3);
 }
 
 TEST_F(TypesTest, SpinButtonsStepNumbersAndTimes)

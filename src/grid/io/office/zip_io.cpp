@@ -1,5 +1,7 @@
 #include "grid/io/office/zip_io.h"
 
+#include <algorithm>
+
 #include <minizip/unzip.h>
 #include <zlib.h>
 
@@ -28,13 +30,15 @@ constexpr uint16_t kDosDate = (2020 - 1980) << 9 | 1 << 5 | 1;
 
 void Writer::add(std::string_view name, std::string_view data)
 {
-    std::vector<uint8_t> packed(compressBound(uLong(data.size())) + 64);
+    // Left uninitialised: only the pages deflate writes are touched.
+    const size_t bound = compressBound(uLong(data.size())) + 64;
+    std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
     z_stream z{};
     deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
     z.avail_in = uInt(data.size());
-    z.next_out = packed.data();
-    z.avail_out = uInt(packed.size());
+    z.next_out = packed.get();
+    z.avail_out = uInt(bound);
     deflate(&z, Z_FINISH);
     const size_t csize = z.total_out;
     deflateEnd(&z);
@@ -52,7 +56,9 @@ void Writer::add(std::string_view name, std::string_view data)
     put16(out_, uint16_t(e.name.size()));
     put16(out_, 0);
     out_.insert(out_.end(), e.name.begin(), e.name.end());
-    out_.insert(out_.end(), packed.begin(), packed.begin() + ptrdiff_t(csize));
+    if (out_.capacity() < out_.size() + csize)
+        out_.reserve(std::max(out_.capacity() * 2, out_.size() + csize));
+    out_.insert(out_.end(), packed.get(), packed.get() + csize);
     entries_.push_back(std::move(e));
 }
 

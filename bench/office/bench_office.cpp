@@ -5,6 +5,7 @@
 // three runs, with its processor time as child_cpu_ms).
 //
 //   bench_office --benchmark_min_time=1
+//   bench_office --convert in.xlsx out.xls   (one conversion, for the fresh-process figure)
 
 #include "grid/core/workbook.h"
 #include "grid/io/office/office.h"
@@ -128,10 +129,10 @@ double childCpu()
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-// The same conversion as one fresh process does it (in a forked child): the
-// loop above reuses memory that the allocator keeps from the previous round,
-// a converting process (and ssconvert) touches all its memory for the first
-// time.
+// The same conversion as a fresh process does it: this program started
+// again with --convert (the loop above reuses memory that the allocator
+// keeps from the previous round; a converting process, like ssconvert,
+// touches all its memory for the first time).
 void BM_ConvertOursProcess(benchmark::State &state, const char *from, const char *to)
 {
     const std::string &in = sampleFile(from);
@@ -140,9 +141,8 @@ void BM_ConvertOursProcess(benchmark::State &state, const char *from, const char
     for (auto _ : state) {
         const pid_t pid = fork();
         if (pid == 0) {
-            Workbook wb;
-            const bool ok = office::importExcel(wb, in) && office::exportExcel(wb, out);
-            _exit(ok ? 0 : 1);
+            execl("/proc/self/exe", "bench_office", "--convert", in.c_str(), out.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
         }
         int status = 0;
         if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -186,4 +186,16 @@ BENCHMARK_CAPTURE(BM_ConvertOurs, xlsx_to_xls, "xlsx", "xls")->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_ConvertOursProcess, xlsx_to_xls, "xlsx", "xls")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_ConvertSsconvert, xlsx_to_xls, "xlsx", "xls")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--convert") {
+        Workbook wb;
+        return office::importExcel(wb, argv[2]) && office::exportExcel(wb, argv[3]) ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

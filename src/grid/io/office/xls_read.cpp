@@ -696,12 +696,12 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                 break;
             case rec::Dimensions:
                 // Room for the cells of the used range at once, bounded by
-                // what the rest of the stream can hold (a cell takes at least
-                // two bytes, in MULBLANK).
+                // what the rest of the stream holds at six bytes a cell (the
+                // size in MULRK; sparser records let the list grow as usual).
                 if (n >= 12 && bs.cells.empty()) {
                     const uint64_t rows = u32(d + 4) > u32(d) ? u32(d + 4) - u32(d) : 0;
                     const uint64_t cols = u16(d + 10) > u16(d + 8) ? u16(d + 10) - u16(d + 8) : 0;
-                    const uint64_t room = (ws.size() - std::min<size_t>(ws.size(), r.pos)) / 2;
+                    const uint64_t room = (ws.size() - std::min<size_t>(ws.size(), r.pos)) / 6;
                     const uint64_t left = kMaxCells - std::min(kMaxCells, totalCells);
                     bs.cells.reserve(size_t(std::min({rows * cols, room, uint64_t(left)})));
                 }

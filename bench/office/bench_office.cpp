@@ -9,6 +9,7 @@
 
 #include "grid/core/workbook.h"
 #include "grid/io/office/office.h"
+#include "tools/huge_pages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -188,6 +189,8 @@ BENCHMARK_CAPTURE(BM_ConvertSsconvert, xlsx_to_xls, "xlsx", "xls")->Unit(benchma
 
 int main(int argc, char **argv)
 {
+    // Memory as velmora-batch has it.
+    tools::restartWithHugePages(argv);
     if (argc == 4 && std::string(argv[1]) == "--convert") {
         Workbook wb;
         return office::importExcel(wb, argv[2]) && office::exportExcel(wb, argv[3]) ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "formdata/ssXML.h"
 #include "forms/ssForms.h"
 #include "grid/core/file_util.h"
+#include "tools/huge_pages.h"
 #include "grid/core/grid_control.h"
 #include "grid/core/member_ids.h"
 #include "grid/io/ss7_members.h"
@@ -397,6 +398,7 @@ int cmdForm(const Args &a)
 
 int main(int argc, char **argv)
 {
+    tools::restartWithHugePages(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 // a Book that was read without error is applied to the Workbook, so a bad file
 // never leaves a half-imported workbook behind.
 
+#include "grid/core/cell_format.h"
 #include "grid/core/cell_types.h"
 #include "grid/core/variant.h"
 
@@ -174,6 +175,6 @@ std::string_view errorText(int code);          // "" when unknown
 // UTF-8 <-> UTF-16 (invalid sequences become U+FFFD).
 std::u16string toUtf16(std::string_view s);
 std::string toUtf8(std::u16string_view s);
-void appendUtf8(std::string &out, uint32_t cp);
+using grid::appendUtf8;   // one code point as UTF-8 (cell_format.h)
 
 } // namespace grid::office

@@ -339,28 +339,6 @@ std::string quoted(std::string_view t)
     return "«" + std::string(t) + "»";
 }
 
-struct NumberLimits {
-    bool set = false;
-    double lo = 0, hi = 0;
-};
-
-NumberLimits limitsOf(const Workbook &wb, int s, int c, int r, int type)
-{
-    MemberId minId = 0, maxId = 0;
-    switch (type) {
-    case celltype::Number: minId = member::NumberMin, maxId = member::NumberMax; break;
-    case celltype::Percent: minId = member::PercentMin, maxId = member::PercentMax; break;
-    case celltype::Currency: minId = member::CurrencyMin, maxId = member::CurrencyMax; break;
-    case celltype::Scientific: minId = member::ScientificMin, maxId = member::ScientificMax; break;
-    default: return {};
-    }
-    NumberLimits l;
-    l.lo = wb.cellSetting(s, c, r, minId).toDouble();
-    l.hi = wb.cellSetting(s, c, r, maxId).toDouble();
-    l.set = l.lo <= l.hi;   // crossed limits limit nothing
-    return l;
-}
-
 // Earliest and latest of a date (time) cell as day serials (fractions);
 // a limit that is not in the stored form limits nothing.
 std::pair<std::optional<double>, std::optional<double>> dateLimits(const Workbook &wb, int s, int c, int r)
@@ -622,6 +600,23 @@ bool valueFitsType(const Workbook &wb, int s, int c, int r)
         return v.kind != ValueKind::Text || editTextProblem(wb, s, c, r, v.text).empty();
     default: return true;
     }
+}
+
+NumberLimits limitsOf(const Workbook &wb, int s, int c, int r, int type)
+{
+    MemberId minId = 0, maxId = 0;
+    switch (type) {
+    case celltype::Number: minId = member::NumberMin, maxId = member::NumberMax; break;
+    case celltype::Percent: minId = member::PercentMin, maxId = member::PercentMax; break;
+    case celltype::Currency: minId = member::CurrencyMin, maxId = member::CurrencyMax; break;
+    case celltype::Scientific: minId = member::ScientificMin, maxId = member::ScientificMax; break;
+    default: return {};
+    }
+    NumberLimits l;
+    l.lo = wb.cellSetting(s, c, r, minId).toDouble();
+    l.hi = wb.cellSetting(s, c, r, maxId).toDouble();
+    l.set = l.lo <= l.hi;   // crossed limits limit nothing
+    return l;
 }
 
 } // namespace grid

@@ -113,4 +113,12 @@ std::string editTextOf(const Workbook &wb, int s, int c, int r);
 // types without rules always fit.
 bool valueFitsType(const Workbook &wb, int s, int c, int r);
 
+// Minimum and maximum of a number-like cell (types 12..15); `set` is false
+// for other types and for crossed limits, which limit nothing.
+struct NumberLimits {
+    bool set = false;
+    double lo = 0, hi = 0;
+};
+NumberLimits limitsOf(const Workbook &wb, int s, int c, int r, int type);
+
 } // namespace grid

@@ -645,19 +645,8 @@ bool Workbook::setNumber(int s, int c, int r, double v)
     int type = cellType(s, c, r);
     if (!takesNumbers(type))
         return false;
-    MemberId minId = 0, maxId = 0;
-    switch (type) {
-    case celltype::Number: minId = member::NumberMin, maxId = member::NumberMax; break;
-    case celltype::Percent: minId = member::PercentMin, maxId = member::PercentMax; break;
-    case celltype::Currency: minId = member::CurrencyMin, maxId = member::CurrencyMax; break;
-    case celltype::Scientific: minId = member::ScientificMin, maxId = member::ScientificMax; break;
-    default: break;
-    }
-    if (minId) {
-        double lo = cellSetting(s, c, r, minId).toDouble(), hi = cellSetting(s, c, r, maxId).toDouble();
-        if (lo <= hi && (v < lo || v > hi))
-            return false;
-    }
+    if (const NumberLimits l = limitsOf(*this, s, c, r, type); l.set && (v < l.lo || v > l.hi))
+        return false;
     return setValue(s, c, r, CellValue::ofNumber(v));
 }
 

@@ -1168,53 +1168,22 @@ std::optional<double> serialArg(Call &c, size_t i)
     return x;
 }
 
-Operand fnYear(Call &c)
+// YEAR, MONTH, DAY, HOUR, MINUTE, SECOND: one part of a date-time serial.
+template <class Part>
+Operand serialPart(Call &c, Part part)
 {
     auto x = serialArg(c, 0);
     if (!x)
         return c.failure();
-    return num(double(dates::dateFromSerial(*x).year));
+    return num(double(part(*x)));
 }
 
-Operand fnMonth(Call &c)
-{
-    auto x = serialArg(c, 0);
-    if (!x)
-        return c.failure();
-    return num(dates::dateFromSerial(*x).month);
-}
-
-Operand fnDay(Call &c)
-{
-    auto x = serialArg(c, 0);
-    if (!x)
-        return c.failure();
-    return num(dates::dateFromSerial(*x).day);
-}
-
-Operand fnHour(Call &c)
-{
-    auto x = serialArg(c, 0);
-    if (!x)
-        return c.failure();
-    return num(dates::timeFromSerial(*x).hour);
-}
-
-Operand fnMinute(Call &c)
-{
-    auto x = serialArg(c, 0);
-    if (!x)
-        return c.failure();
-    return num(dates::timeFromSerial(*x).minute);
-}
-
-Operand fnSecond(Call &c)
-{
-    auto x = serialArg(c, 0);
-    if (!x)
-        return c.failure();
-    return num(dates::timeFromSerial(*x).second);
-}
+Operand fnYear(Call &c) { return serialPart(c, [](double x) { return dates::dateFromSerial(x).year; }); }
+Operand fnMonth(Call &c) { return serialPart(c, [](double x) { return dates::dateFromSerial(x).month; }); }
+Operand fnDay(Call &c) { return serialPart(c, [](double x) { return dates::dateFromSerial(x).day; }); }
+Operand fnHour(Call &c) { return serialPart(c, [](double x) { return dates::timeFromSerial(x).hour; }); }
+Operand fnMinute(Call &c) { return serialPart(c, [](double x) { return dates::timeFromSerial(x).minute; }); }
+Operand fnSecond(Call &c) { return serialPart(c, [](double x) { return dates::timeFromSerial(x).second; }); }
 
 Operand fnWeekday(Call &c)
 {

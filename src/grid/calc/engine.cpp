@@ -1036,6 +1036,14 @@ void Engine::restructure(const RefFixer &fixRef, const PlaceFixer &fixPlace, Roo
         if (fix == Fix::Changed || fix == Fix::Deleted || rec.ast.usesNames || movedCell)
             roots.formulas.push_back(id);
     }
+    dropFormulas(gone);
+    rewriteNames(fixRef, namesLookup ? *namesLookup : ctx_);
+    forgetNameDefinitions();
+    rebuildIndex();
+}
+
+void Engine::dropFormulas(const std::vector<uint32_t> &gone)
+{
     for (uint32_t id : gone) {
         FormulaRec &rec = formulas_[id];
         rec.key = UINT64_MAX;      // not in formulaAt_ any more either
@@ -1053,13 +1061,15 @@ void Engine::restructure(const RefFixer &fixRef, const PlaceFixer &fixPlace, Roo
         if (formulas_[id].alive)
             formulaAt_[formulas_[id].key] = id;
     }
-    rewriteNames(fixRef, namesLookup ? *namesLookup : ctx_);
+}
+
+void Engine::forgetNameDefinitions()
+{
     for (auto &entry : names_) {
         entry.second.loaded = false;
         entry.second.defined = false;
         entry.second.def = NameDef();
     }
-    rebuildIndex();
 }
 
 void Engine::rewriteNames(const RefFixer &fixRef, const SheetLookup &lookup)
@@ -1273,8 +1283,7 @@ void Engine::sheetsChanged(const std::vector<int> &oldToNew)
     };
     // Named variables name their sheets in their texts, which already read
     // right in the new order: only references to deleted sheets change, and
-    // those texts no longer parse.
-    RefFixer fixNameRef = [&](int, Node &) { return Fix::Same; };
+    // those texts no longer parse. Their texts are left as they are.
     PlaceFixer fixPlace = [&](uint64_t &key) {
         const int s = keySheet(key);
         if (size_t(s) >= oldToNew.size() || oldToNew[size_t(s)] < 0 || oldToNew[size_t(s)] >= kKeySheets)
@@ -1306,27 +1315,8 @@ void Engine::sheetsChanged(const std::vector<int> &oldToNew)
         if (fix != Fix::Same || rec.ast.usesNames)
             roots.formulas.push_back(id);
     }
-    for (uint32_t id : gone) {
-        FormulaRec &rec = formulas_[id];
-        rec.alive = false;
-        rec.ast = Formula();
-        rec.text.clear();
-        rec.value = Value();
-        ++rec.gen;
-        free_.push_back(id);
-        --liveCount_;
-    }
-    formulaAt_.clear();
-    for (uint32_t id = 0; id < formulas_.size(); ++id) {
-        if (formulas_[id].alive)
-            formulaAt_[formulas_[id].key] = id;
-    }
-    (void)fixNameRef;
-    for (auto &entry : names_) {
-        entry.second.loaded = false;
-        entry.second.defined = false;
-        entry.second.def = NameDef();
-    }
+    dropFormulas(gone);
+    forgetNameDefinitions();
     retryUnparsed(roots);
     rebuildIndex();
     process(std::move(roots));

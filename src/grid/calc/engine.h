@@ -190,6 +190,10 @@ private:
     enum class Fix { Same, Moved, Changed, Deleted };
     using RefFixer = std::function<Fix(int sheet, Node &node)>;
     using PlaceFixer = std::function<bool(uint64_t &key)>;   // false: the cell is gone
+    // Frees the formulas that went away and rebuilds the index by place.
+    void dropFormulas(const std::vector<uint32_t> &gone);
+    // Named variables are parsed again when next used.
+    void forgetNameDefinitions();
     void restructure(const RefFixer &fixRef, const PlaceFixer &fixPlace, Roots &roots,
                      const SheetLookup *namesLookup = nullptr);
     void rewriteNames(const RefFixer &fixRef, const SheetLookup &lookup);

@@ -27,6 +27,8 @@ const QColor kFrozenLine(120, 120, 120);
 const QColor kNoteMark(220, 0, 0);
 constexpr int kTextPadX = 3;
 constexpr int kTextPadY = 1;
+// How many columns a text may cross to run into the pane from outside it.
+constexpr int kMaxOverflowColumns = 1024;
 
 bool isNumberLike(int type)
 {
@@ -437,10 +439,11 @@ private:
         const int width = looks_.textRun(l, text).width;
         // Width of the (empty) columns between the cell and the pane; beyond
         // the text's own width nothing can reach the pane.
-        int gap = 0;
-        for (int k = lo + 1; k < hi && gap <= width; ++k)
+        // (Bounded: a run of thousands of hidden columns is not walked.)
+        int gap = 0, k = lo + 1;
+        for (; k < hi && gap <= width && k - lo < kMaxOverflowColumns; ++k)
             gap += g_.colWidthPx(k);
-        if (gap > width)
+        if (gap > width || k < hi)
             return;
         const int srcLeft = fromLeft ? edge.pos - gap - srcW : edge.end() + gap;
         const QRect area(srcLeft, rs.pos, srcW - 1, rs.size - 1);

@@ -123,7 +123,8 @@ public:
                 return row->value().toBool() ? Qt::Checked : Qt::Unchecked;
             return {};
         case Qt::DecorationRole:
-            if (value && row->kind() == EditorKind::Color && !row->value().isNull())
+            if (value && row->kind() == EditorKind::Color && !row->value().isNull() &&
+                isColorNumber(row->value().toLongLong()))
                 return colorNumberToQColor(row->value().toLongLong());
             return {};
         default:
@@ -300,7 +301,7 @@ public:
             return;
         }
         int left = r.left();
-        if (row->kind() == EditorKind::Color && !row->value().isNull()) {
+        if (row->kind() == EditorKind::Color && !row->value().isNull() && isColorNumber(row->value().toLongLong())) {
             const QRect sw(left, r.top() + (inspector_.rowHeight() - 12) / 2, 20, 12);
             p->fillRect(sw, colorNumberToQColor(row->value().toLongLong()));
             p->setPen(option.palette.color(QPalette::Dark));
@@ -740,6 +741,11 @@ void PropertyInspector::drawRow(QPainter *p, const QStyleOptionViewItem &option,
 QColor colorNumberToQColor(qint64 color)
 {
     return grid::units::toQColor(color, QColor(Qt::black));
+}
+
+bool isColorNumber(qint64 color)
+{
+    return (color >= 0 && color <= 0xFFFFFF) || (color >= 0x80000000LL && color <= 0x800000FFLL);
 }
 
 QString colorNumberName(qint64 color)

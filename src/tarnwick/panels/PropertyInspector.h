@@ -176,6 +176,8 @@ private:
 // The name of a colour number as the inspector shows it: the name of a
 // standard or system colour, else "#RRGGBB".
 QString colorNumberName(qint64 color);
+// An RGB value or a system-colour code; anything else (the grid's -1) is no colour.
+bool isColorNumber(qint64 color);
 QColor colorNumberToQColor(qint64 color);
 
 } // namespace tarnwick

@@ -717,7 +717,9 @@ void ColorRowEditor::choose(int index)
         return;
     if (index == combo_->count() - 1) {
         // Any other colour through the colour dialog; the choice is posted at once.
-        const QColor initial = current_.isNull() ? QColor(Qt::white) : colorNumberToQColor(current_.toLongLong());
+        const QColor initial = current_.isNull() || !isColorNumber(current_.toLongLong())
+                                   ? QColor(Qt::white)
+                                   : colorNumberToQColor(current_.toLongLong());
         const std::optional<QColor> chosen = whileBusy([&] { return inspector_.pickColor(initial); });
         if (!chosen) {
             setValue(current_);
@@ -738,7 +740,7 @@ QVariant ColorRowEditor::value() const
 void ColorRowEditor::setValue(const QVariant &value)
 {
     current_ = value.isNull() ? QVariant() : QVariant(value.toLongLong());
-    if (current_.isNull()) {
+    if (current_.isNull() || !isColorNumber(current_.toLongLong())) {
         combo_->setCurrentIndex(-1);
         return;
     }

@@ -76,7 +76,8 @@ QString formatRowValue(const InspectorRow &row, const QVariant &value)
     case EditorKind::Check:
         return {};
     case EditorKind::Color:
-        return value.isNull() ? QStringLiteral("Цвет не выбран") : colorNumberName(value.toLongLong());
+        return value.isNull() || !isColorNumber(value.toLongLong()) ? QStringLiteral("Цвет не выбран")
+                                                                     : colorNumberName(value.toLongLong());
     case EditorKind::Memo:
         return toEditorLines(value.toString());
     default:

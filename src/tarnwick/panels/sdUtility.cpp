@@ -163,7 +163,10 @@ std::optional<Variant> numberTextToGrid(const InspectorRow &row)
 
 // --- colours, characters --------------------------------------------------------
 
-QVariant colorToRow(const InspectorRow &, const Variant &v) { return qint64(uint32_t(v.toInt())); }
+// Colour numbers are unsigned 32-bit values; the grid's -1 (no colour) stays -1.
+qint64 colorNumber(int64_t n) { return n == -1 ? -1 : qint64(uint32_t(n)); }
+
+QVariant colorToRow(const InspectorRow &, const Variant &v) { return colorNumber(v.toInt()); }
 std::optional<Variant> colorToGrid(const InspectorRow &row)
 {
     const QVariant &v = row.value();
@@ -173,7 +176,7 @@ std::optional<Variant> colorToGrid(const InspectorRow &row)
     const qint64 n = v.toLongLong(&ok);
     if (!ok)
         fail(SInvalidInteger, v.toString());
-    return Variant(int64_t(uint32_t(n)));
+    return Variant(int64_t(colorNumber(n)));
 }
 
 QVariant charToRow(const InspectorRow &, const Variant &v)

@@ -400,6 +400,7 @@ PropertyInspector::PropertyInspector(QWidget *parent)
     header()->setSectionResizeMode(0, QHeaderView::Interactive);
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(QStringLiteral("Свойства"));
+    viewport()->setMouseTracking(true);
 }
 
 PropertyInspector::~PropertyInspector()
@@ -689,8 +690,41 @@ void PropertyInspector::keyPressEvent(QKeyEvent *e)
     QTreeView::keyPressEvent(e);
 }
 
+bool PropertyInspector::onColumnEdge(const QPoint &pos) const
+{
+    return std::abs(pos.x() - columnWidth(0)) <= 3 && indexAt(pos).isValid();
+}
+
+void PropertyInspector::mouseMoveEvent(QMouseEvent *e)
+{
+    // The line between captions and values can be dragged, as in a header.
+    const QPoint pos = e->position().toPoint();
+    if (resizing_) {
+        captionWidth_ = std::clamp(pos.x(), 60, std::max(60, viewport()->width() - 40));
+        setColumnWidth(0, captionWidth_);
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    if (e->buttons() == Qt::NoButton)
+        viewport()->setCursor(onColumnEdge(pos) ? Qt::SplitHCursor : Qt::ArrowCursor);
+    QTreeView::mouseMoveEvent(e);
+}
+
+void PropertyInspector::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (resizing_) {
+        resizing_ = false;
+        return;
+    }
+    QTreeView::mouseReleaseEvent(e);
+}
+
 void PropertyInspector::mousePressEvent(QMouseEvent *e)
 {
+    if (e->button() == Qt::LeftButton && onColumnEdge(e->position().toPoint())) {
+        resizing_ = true;
+        return;
+    }
     const QModelIndex index = indexAt(e->position().toPoint());
     QTreeView::mousePressEvent(e);
     if (e->button() != Qt::LeftButton || !index.isValid())
@@ -730,10 +764,6 @@ void PropertyInspector::drawBranches(QPainter *p, const QRect &rect, const QMode
     p->restore();
 }
 
-void PropertyInspector::drawRow(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    QTreeView::drawRow(p, option, index);
-}
 
 // ---------------------------------------------------------------------------
 // colours

@@ -146,8 +146,9 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void drawBranches(QPainter *p, const QRect &rect, const QModelIndex &index) const override;
-    void drawRow(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -170,6 +171,8 @@ private:
     int maxLines_ = 3;
     int updateDepth_ = 0;
     bool posting_ = false;
+    bool resizing_ = false;   // the caption column's edge is being dragged
+    bool onColumnEdge(const QPoint &viewportPos) const;
     ColorPicker colorPicker_;
 };
 

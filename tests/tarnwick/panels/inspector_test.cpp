@@ -362,4 +362,16 @@ TEST_F(Inspector, RowsAre21HighAndValuesShowAtMostThreeLines)
     EXPECT_EQ(insp.sizeHint().width(), 300);
 }
 
+TEST_F(Inspector, TheLineBetweenCaptionsAndValuesDrags)
+{
+    const int y = insp.visualRect(insp.indexOf(row("irowText"), 0)).center().y();
+    QTest::mousePress(insp.viewport(), Qt::LeftButton, {}, QPoint(160, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(220, y), insp.viewport()->mapToGlobal(QPointF(220, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(insp.viewport(), &move);
+    QTest::mouseRelease(insp.viewport(), Qt::LeftButton, {}, QPoint(220, y));
+    EXPECT_EQ(insp.columnWidth(0), 220);
+    EXPECT_EQ(insp.rowEditor(), nullptr);   // the drag opened no editor
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Form data files: parsing any bytes gives a document or a FormDataError,
-// and a parsed document written back parses to the same values.
+// and a parsed document written back parses to the same values and
+// parameters.
 
 #include "formdata/form_data_xml.h"
 
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (f.params != out.forms[i].params || f.fields.size() != out.forms[i].fields.size())
             abort();
         for (size_t k = 0; k < f.fields.size(); ++k)
-            if (f.fields[k].params != out.forms[i].fields[k].params)
+            if (f.fields[k].params != out.forms[i].fields[k].params ||
+                f.fields[k].text != out.forms[i].fields[k].value)
                 abort();
     }
     return 0;

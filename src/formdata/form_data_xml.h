@@ -8,6 +8,16 @@
 //
 // (written on one line: no whitespace between elements). Element names of
 // forms and fields carry the name with every blank written as "_".
+//
+// Every value survives a save and a read exactly. A carriage return is
+// written as "&#13;" (a parser turns a raw one into a line feed); in
+// attribute values tab, line feed and carriage return are written as "&#9;",
+// "&#10;" and "&#13;" (a parser turns raw ones into blanks). The other
+// control characters, U+0001 to U+001F, cannot be carried by XML 1.0 at all:
+// each is written as the private-use character U+E000 plus its code and read
+// back as the control character. A value of blanks only in a field with
+// parameters is written as character references, so that it is not taken
+// for layout.
 
 #include <cstddef>
 #include <stdexcept>
@@ -77,8 +87,12 @@ struct ParseOptions {
     size_t maxInputBytes = size_t(64) << 20;
 };
 
-// Parses and walks the whole text; throws FormDataError with the parser's
-// message and position (line and column) for text that is not well-formed.
+// Parses and walks the whole text; throws FormDataError with the problem and
+// its position (line and column) for text that is not well-formed XML: a
+// syntax error, anything but blanks, comments and processing instructions
+// beside the one root element, a declaration that does not open the text, a
+// reference to an entity other than the five predefined ones (no DTD is
+// read), a character XML does not allow, or bytes that are not UTF-8.
 DocumentIn parse(std::string_view bytes, const ParseOptions &options = {});
 
 // "Name=Value" from a "Parameter" element's two attributes, and back: the

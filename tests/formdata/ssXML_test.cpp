@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -199,6 +200,40 @@ TEST_F(FormData, StreamsCarryTheSameDocument)
     sheet.Forms()->ClearData();
     ss::TXMLFormData(&sheet).LoadFromStream(stream);
     EXPECT_EQ(field(sheet, 0, 0)->Value().toString(), "7");
+}
+
+TEST_F(FormData, EveryCharacterSurvivesTheFileAndOtherXmlReaders)
+{
+    // Through the cells and a file: every control character and characters
+    // beyond the basic plane, in values and in parameters. The file must be
+    // XML that another reader accepts.
+    std::string all;
+    for (int c = 1; c < 32; ++c)
+        all += char(c);
+    const std::string values[] = {"a" + all + "b", "строка 1\r\nстрока 2\rконец", "\U0001F600\U00020000"};
+    sheet.Params() = {"Все=" + all, "\U0001F600=\r\n"};
+    field(sheet, 0, 0)->SetParams({"p\t1=v\n2"});
+    field(sheet, 0, 0)->SetValue(Variant(values[0]));
+    field(sheet, 1, 0)->SetValue(Variant(values[1]));
+    sheet.Forms()->Form(0)->SetParams({"Эмодзи=" + values[2]});
+    const QString path = dir.filePath("chars.ssd");
+    ss::SaveFormData(&sheet, path);
+
+    ss::TSpreadSheetForms other;
+    build(other);
+    ss::LoadFormData(&other, path);
+    EXPECT_EQ(other.Params(), sheet.Params());
+    EXPECT_EQ(field(other, 0, 0)->Value().toString(), values[0]);
+    EXPECT_EQ(field(other, 0, 0)->Params(), field(sheet, 0, 0)->Params());
+    EXPECT_EQ(field(other, 1, 0)->Value().toString(), values[1]);
+    EXPECT_EQ(other.Forms()->Form(0)->Params(), sheet.Forms()->Form(0)->Params());
+
+    const char *python = "/usr/bin/python3";
+    if (!QFile::exists(python))
+        GTEST_SKIP() << "no Python to check the file with another XML reader";
+    const std::string command = std::string(python) + " -c \"import sys, xml.dom.minidom as m; m.parse(sys.argv[1])\" '" +
+                                path.toStdString() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readAll(path);
 }
 
 } // namespace

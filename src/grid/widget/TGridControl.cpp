@@ -280,6 +280,15 @@ void TGridControl::updateScrollBarPolicy()
     setVerticalScrollBarPolicy((bars & 2) ? on : Qt::ScrollBarAlwaysOff);
 }
 
+int TGridControl::shownSheetBeside(int step) const
+{
+    const Workbook &wb = workbook();
+    for (int s = sheetIndex() + step; wb.validSheet(s); s += step)
+        if (wb.sheet(s).setting(member::SheetVisible).toBool())
+            return s;
+    return -1;
+}
+
 void TGridControl::updateTabs()
 {
     const Workbook &wb = workbook();
@@ -1270,16 +1279,16 @@ void TGridControl::keyPressEvent(QKeyEvent *e)
         return;
     case Qt::Key_PageUp:
         if (ctrl) {
-            if (sheetIndex() > 0)
-                workbook().setActiveSheet(sheetIndex() - 1);
+            if (const int to = shownSheetBeside(-1); to >= 0)
+                workbook().setActiveSheet(to);
         } else {
             moveBy(0, -pageRows, shift);
         }
         return;
     case Qt::Key_PageDown:
         if (ctrl) {
-            if (sheetIndex() + 1 < workbook().sheetCount())
-                workbook().setActiveSheet(sheetIndex() + 1);
+            if (const int to = shownSheetBeside(1); to >= 0)
+                workbook().setActiveSheet(to);
         } else {
             moveBy(0, pageRows, shift);
         }

@@ -157,6 +157,9 @@ private:
     void relayout();
     void updateScrollBars();
     void updateTabs();
+    // The nearest sheet before (step -1) or after (step 1) the displayed one
+    // that the tabs show; -1 when there is none.
+    int shownSheetBeside(int step) const;
     void updateScrollBarPolicy();
     void placeEditor();
     void finishEditor();

@@ -180,3 +180,20 @@ TEST_F(WidgetFixture, RestrictionKeepsTheActiveCellNextToTheData)
     key(Qt::Key_Down);
     EXPECT_EQ(active(), QPoint(2, 6));
 }
+
+TEST_F(WidgetFixture, CtrlPageKeysSwitchOnlyToShownSheets)
+{
+    wb().setSheetCount(5);
+    for (int hidden : {1, 2, 4})
+        wb().setSheetSetting(hidden, member::SheetVisible, Variant(false));
+    wb().setActiveSheet(0);
+    struct Step {
+        Qt::Key key;
+        int expected;
+    };
+    for (const Step &step : {Step{Qt::Key_PageDown, 3}, Step{Qt::Key_PageDown, 3}, Step{Qt::Key_PageUp, 0},
+                             Step{Qt::Key_PageUp, 0}}) {
+        key(step.key, Qt::ControlModifier);
+        EXPECT_EQ(wb().activeSheet(), step.expected) << "after key " << int(step.key);
+    }
+}

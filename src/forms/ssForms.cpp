@@ -297,7 +297,15 @@ void TssFormField::SetValue(const grid::Variant &value)
         cell->SetValue(value);
 }
 
-void TssFormField::ClearValue() { Cell()->Clear(); }
+void TssFormField::ClearValue()
+{
+    ICellPtr cell = Cell();
+    cell->Clear();
+    // Clearing a drop-down list cell only drops its choice and keeps the
+    // text; a field is emptied, so that a new filling starts blank.
+    if (cell->GetFormat()->GetCellType() == CellType::ComboBox && !cell->GetAsString().empty())
+        cell->SetAsString(std::string());
+}
 
 void TssFormField::Highlight()
 {
@@ -398,7 +406,20 @@ TssFormField *TssForm::FieldByName(const std::string &name) const
     throw ESpreadSheetError(formatMessage(SFieldNotFound, name));
 }
 
-ISheetPtr TssForm::Sheet() const { return FSpreadSheet->GetSheets()->GetSheet(FSheetIndex); }
+std::string NoFormSheetMessage(const std::string &form, int sheetIndex, int sheetCount)
+{
+    return "Форма \"" + form + "\" привязана к несуществующему листу " + std::to_string(sheetIndex + 1) +
+           " (листов в книге: " + std::to_string(sheetCount) + ")";
+}
+
+ISheetPtr TssForm::Sheet() const
+{
+    ISheetsPtr sheets = FSpreadSheet->GetSheets();
+    const int count = sheets->GetCount();
+    if (FSheetIndex < 0 || FSheetIndex >= count)
+        throw ESpreadSheetError(NoFormSheetMessage(Name(), FSheetIndex, count));
+    return sheets->GetSheet(FSheetIndex);
+}
 
 void TssForm::ClearData()
 {

@@ -46,6 +46,10 @@ inline constexpr const char *SNoPreview = "Предварительный про
 
 inline constexpr TColor DefaultFieldColor = 12639424;   // 0xC0DCC0
 
+// "Форма "X" привязана к несуществующему листу N (листов в книге: M)", the
+// sheet counted from 1 as the user counts the tabs.
+std::string NoFormSheetMessage(const std::string &form, int sheetIndex, int sheetCount);
+
 class TCollection;
 class TSpreadSheetForms;
 class TssForm;
@@ -249,6 +253,8 @@ public:
 
     TssFormField *FindField(int column, int row) const;
     TssFormField *FieldByName(const std::string &name) const;
+    // The sheet the form lies on; a sheet index outside the workbook raises
+    // an error that names the form and the sheet.
     ISheetPtr Sheet() const;
     void ClearData();
     void PrepareSheet();

@@ -4,6 +4,7 @@
 #include "grid/core/member_ids.h"
 #include "objectmodel/ssApplication.h"
 #include "velmora/icons.h"
+#include "velmora/ssPreview.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -65,8 +66,7 @@ TfrmVelmora::TfrmVelmora(const QString &formFile, QWidget *parent) : QMainWindow
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    if (!formFile.isEmpty())
-        LoadForm(formFile);
+    LoadForm(formFile);
 }
 
 TfrmVelmora::~TfrmVelmora() = default;
@@ -150,6 +150,13 @@ QString TfrmVelmora::ExcelExportFileName()
         (st.st_mode & 0077) != 0)
         throw ss::ESpreadSheetError("Ошибка записи в файл: " + dir.toStdString());
     return QFile::decodeName(dir) + QStringLiteral("/Temp.xls");
+}
+
+std::optional<QString> TfrmVelmora::FormFileArgument(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return std::nullopt;
+    return arguments[1];
 }
 
 void TfrmVelmora::LoadForm(const QString &fileName)
@@ -263,7 +270,12 @@ void TfrmVelmora::SaveAsCmdExecute()
     FFileName = file;
 }
 
-void TfrmVelmora::PrintCmdExecute() { FSpreadSheetForms->call(m::Print, {}); }
+void TfrmVelmora::PrintCmdExecute()
+{
+    PrintDisplayedSheet(*FSpreadSheetForms, false, [this] { return AskChoosePrinter(); });
+}
+
+bool TfrmVelmora::AskChoosePrinter() { return AskChoosePrinterBox(this); }
 
 void TfrmVelmora::PreviewCmdExecute() { FSpreadSheetForms->ShowPreview(); }
 

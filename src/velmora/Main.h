@@ -8,6 +8,9 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QFileDialog;
 class QToolBar;
@@ -17,8 +20,8 @@ namespace velmora {
 class TfrmVelmora : public QMainWindow {
     Q_OBJECT
 public:
-    // Creates the window and loads the form definition `formFile` (with its
-    // workbook) when it is not empty.
+    // Creates the window and loads the form definition `formFile` with its
+    // workbook (LoadForm; an error is shown and the window stays open).
     explicit TfrmVelmora(const QString &formFile, QWidget *parent = nullptr);
     ~TfrmVelmora() override;
 
@@ -32,6 +35,11 @@ public:
     // own inside the temporary folder (owner-only rights; a link or a folder
     // of someone else there is refused).
     static QString ExcelExportFileName();
+
+    // The form definition a command line names: its first argument after the
+    // program, even an empty one; further arguments are ignored. None
+    // without an argument.
+    static std::optional<QString> FormFileArgument(const QStringList &arguments);
 
     void LoadForm(const QString &fileName);
     // Puts the active cell on the first field of the displayed sheet that
@@ -59,6 +67,7 @@ protected:
     virtual QString ExecuteFileDialog(QFileDialog &dialog);
     virtual bool AskNewForm();
     virtual void OpenDocument(const QString &fileName);
+    virtual bool AskChoosePrinter();
 
 private:
     QAction *makeAction(const QString &caption, const QString &hint, int image,

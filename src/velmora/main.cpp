@@ -15,14 +15,15 @@ int main(int argc, char **argv)
     ss::setEdition(ss::Edition::DataEditor);
     velmora::InstallPreview();
 
-    if (argc < 2) {
+    const std::optional<QString> formFile = velmora::TfrmVelmora::FormFileArgument(app.arguments());
+    if (!formFile) {
         QMessageBox box(QMessageBox::Information, QString(),
                         QStringLiteral("Формат вызова приложения: Velmora.exe <Имя файла формы>"),
                         QMessageBox::Ok);
         box.exec();
         return 0;
     }
-    velmora::TfrmVelmora window(QString::fromLocal8Bit(argv[1]));
+    velmora::TfrmVelmora window(*formFile);
     window.show();
     return app.exec();
 }

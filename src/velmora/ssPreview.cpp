@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPrinterInfo>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -181,6 +183,9 @@ void TfrmPreview::SetCurrentPage(int index)
 void TfrmPreview::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
     SetCurrentPage(0);
 }
 
@@ -221,8 +226,10 @@ void TfrmPreview::ActionListUpdate()
 
 void TfrmPreview::PrintCmdExecute(bool withDialog)
 {
-    SpreadSheet->call(m::Print, {withDialog ? 1 : 0});
+    PrintDisplayedSheet(*SpreadSheet, withDialog, [this] { return AskChoosePrinter(); });
 }
+
+bool TfrmPreview::AskChoosePrinter() { return AskChoosePrinterBox(this); }
 
 void TfrmPreview::SetZoomMode(int mode) { PreviewControl->setProperty(grid::TGridPreview::ZoomMode, mode); }
 
@@ -238,6 +245,52 @@ void TfrmPreview::ZoomOutCmdExecute()
     const int current = int(PreviewControl->getProperty(grid::TGridPreview::ZoomPercent).toInt());
     SetZoomMode(2);
     PreviewControl->setProperty(grid::TGridPreview::ZoomPercent, current - 10);
+}
+
+std::function<bool()> &PrinterInstalled()
+{
+    static std::function<bool()> check = [] { return !QPrinterInfo::availablePrinterNames().isEmpty(); };
+    return check;
+}
+
+bool AskChoosePrinterBox(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Печать"),
+                    QStringLiteral("Принтер не найден.\nВыбрать принтер в окне печати? Там же форму можно "
+                                   "сохранить в файл PDF."),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool PrintDisplayedSheet(ss::TSpreadSheet &sheet, bool withDialog, const std::function<bool()> &askChoosePrinter)
+{
+    sheet.setProperty(m::AddressedSheet, ss::GetActiveSheetIndex(sheet) + 1);
+    if (!withDialog && !PrinterInstalled()()) {
+        if (!askChoosePrinter())
+            return false;
+        withDialog = true;
+    }
+    // A sheet set to print always at once would skip the dialog the user
+    // has just asked for: for this printout it prints as the call says.
+    const grid::Variant printType = sheet.getProperty(m::PrintType);
+    const bool overridden = withDialog && printType.toInt() == 1;
+    const bool modified = ss::GetModified(sheet);
+    if (overridden)
+        sheet.setProperty(m::PrintType, 0);
+    struct Restore {
+        ss::TSpreadSheet &sheet;
+        bool overridden, modified;
+        grid::Variant printType;
+        ~Restore()
+        {
+            if (!overridden)
+                return;
+            sheet.setProperty(m::PrintType, printType);
+            ss::SetModified(sheet, modified);
+        }
+    } restore{sheet, overridden, modified, printType};
+    return sheet.call(m::Print, {withDialog ? 1 : 0}).toBool();
 }
 
 void InstallPreview()

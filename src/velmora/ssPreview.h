@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QLineEdit;
 class QToolButton;
@@ -52,13 +54,29 @@ public:
     void SetZoomMode(int mode);
 
 protected:
+    // The window shows page 1 when it is shown the first time; showing it
+    // again (after minimising) keeps the page the user was on.
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Seam for tests: the question asked when no printer is installed.
+    virtual bool AskChoosePrinter();
 
 private:
+    bool FShownOnce = false;
     QAction *makeAction(const QString &caption, const QString &hint, const QKeySequence &shortcut);
     QToolButton *makeButton(const QString &hint, int x, int width, QAction *action = nullptr);
 };
+
+// Prints the sheet the user sees (the displayed sheet, whatever sheet the
+// grid addressed last). With no printer installed, printing at once cannot
+// work: `askChoosePrinter` is asked whether to choose one in the printer
+// dialog, which also offers printing into a PDF file. Gives the print
+// member's result; false when the user declines.
+bool PrintDisplayedSheet(ss::TSpreadSheet &sheet, bool withDialog, const std::function<bool()> &askChoosePrinter);
+// Whether the system has a printer to print on at once; replaceable for tests.
+std::function<bool()> &PrinterInstalled();
+// The question "Принтер не найден ..." in a message box.
+bool AskChoosePrinterBox(QWidget *parent);
 
 // Opens the data editor's preview for the forms-aware spreadsheet (installed
 // as its preview handler at program start).

@@ -266,6 +266,12 @@ TEST_F(Component, FieldValuesGoThroughTheCell)
     sheet.Forms()->ClearData();   // whatever ReadOnly and Visible say
     EXPECT_EQ(num->Value().toString(), "");
     EXPECT_EQ(hidden->Value().toString(), "");
+    // A drop-down list field loses its chosen text too, although clearing a
+    // list cell through the object model keeps it.
+    EXPECT_EQ(list->Value().toString(), "");
+    list->SetValue(Variant("Омск"));
+    listCell->Clear();
+    EXPECT_EQ(listCell->GetAsString(), "Омск");
 }
 
 TEST_F(Component, DataEntryModeUnlocksExactlyTheEditableFields)
@@ -289,7 +295,7 @@ TEST_F(Component, DataEntryModeUnlocksExactlyTheEditableFields)
     EXPECT_FALSE(s2->GetCell(withValue->Column(), withValue->Row())->GetLocked());
     EXPECT_TRUE(s2->GetCell(1, 3)->GetLocked());
     EXPECT_TRUE(s2->GetCell(1, 4)->GetLocked());
-    EXPECT_TRUE(s2->GetCell(1, 5)->GetLocked());
+    EXPECT_TRUE(s2->GetCell(formula->Column(), formula->Row())->GetLocked());
     EXPECT_TRUE(s2->GetCell(5, 5)->GetLocked());
     EXPECT_TRUE(sheets->GetSheet(0)->GetCell(0, 0)->GetLocked());   // a sheet without a form
     EXPECT_FALSE(s2->GetColHeadersVisible());

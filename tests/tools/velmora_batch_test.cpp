@@ -124,8 +124,9 @@ TEST_F(Batch, FieldsAreClearedThenFilledFromDataFiles)
     while (std::getline(lines, line)) {
         ++count;
         // Every value is empty after loading; the totals keep their formulas.
-        if (line.find("Итого выплат") == std::string::npos && line.find("Средняя выплата") == std::string::npos)
+        if (line.find("Итого выплат") == std::string::npos && line.find("Средняя выплата") == std::string::npos) {
             EXPECT_EQ(line.back(), '\t') << line;
+        }
     }
     EXPECT_EQ(count, 12);
 

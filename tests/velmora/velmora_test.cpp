@@ -6,6 +6,7 @@
 #include "velmora/Main.h"
 #include "velmora/ssPreview.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,8 @@ public:
     bool answerYes = true;
     int questions = 0;
     QStringList opened;
+    bool choosePrinter = false;
+    int printerQuestions = 0;
 
 protected:
     QString ExecuteFileDialog(QFileDialog &dialog) override
@@ -43,6 +46,30 @@ protected:
         return answerYes;
     }
     void OpenDocument(const QString &fileName) override { opened << fileName; }
+    bool AskChoosePrinter() override
+    {
+        ++printerQuestions;
+        return choosePrinter;
+    }
+};
+
+// The grid's print member replaced by a recorder: which sheet it was asked
+// to print and whether with the printer dialog.
+struct PrintRecorder {
+    struct Call {
+        int sheet;
+        int dialog;
+        int printType;
+    };
+    std::vector<Call> calls;
+    explicit PrintRecorder(ss::TSpreadSheet &sheet)
+    {
+        sheet.engine().setHandler(grid::member::Print, [this](grid::GridControl &g, auto, std::span<grid::Variant> args) {
+            const int printType = int(g.workbook().sheetSetting(g.addressedSheet(), grid::member::PrintType).toInt());
+            calls.push_back({g.addressedSheet(), args.empty() ? -1 : int(args[0].toInt()), printType});
+            return grid::Variant(true);
+        });
+    }
 };
 
 class Velmora : public ::testing::Test {
@@ -57,6 +84,7 @@ protected:
     {
         ss::ErrorBoxHandler() = nullptr;
         ss::setEdition(ss::Edition::Designer);
+        velmora::PrinterInstalled() = savedPrinterCheck;
     }
     // A copy of the example form in the scratch folder.
     QString copyExample(const QString &baseName = "report")
@@ -74,17 +102,33 @@ protected:
         return f ? static_cast<ss::TssFormField *>(f->Fields()->Find(name)) : nullptr;
     }
 
+    static QByteArray readBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QString readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
     QTemporaryDir dir;
     QStringList errors;
+    std::function<bool()> savedPrinterCheck = velmora::PrinterInstalled();
 };
 
-TEST(VelmoraNames, WorkbookBesideTheDefinition)
+TEST(VelmoraNames, WorkbookBesideTheDefinitionAndTheCommandLine)
 {
     using W = velmora::TfrmVelmora;
     EXPECT_EQ(W::WorkbookFileName("/data/Form.txt"), "/data/Form.ss7");
     EXPECT_EQ(W::WorkbookFileName("/data/Form"), "/data/Form.ss7");
     EXPECT_EQ(W::WorkbookFileName("/data.v2/Form"), "/data.v2/Form.ss7");
     EXPECT_EQ(W::WorkbookFileName("a.b.txt"), "a.b.ss7");
+
+    EXPECT_EQ(W::FormFileArgument({"velmora"}), std::nullopt);            // usage message
+    EXPECT_EQ(W::FormFileArgument({"velmora", "a.txt", "b.txt"}), "a.txt"); // the second is ignored
+    EXPECT_EQ(W::FormFileArgument({"velmora", ""}), "");                   // loaded, and refused there
 }
 
 TEST_F(Velmora, LoadsTheExampleIntoDataEntry)
@@ -128,6 +172,29 @@ TEST_F(Velmora, LoadFormFailures)
     }
     errors.clear();
     {
+        // An empty name is a file that cannot be opened like any other.
+        TestWindow w(QString{});
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith("Cannot open file \"\".")) << errors[0].toStdString();
+        EXPECT_FALSE(w.SpreadSheetForms()->DataEntryMode());
+    }
+    errors.clear();
+    {
+        // A form on a sheet the workbook lacks: the load stops with a message
+        // that names the form and the sheet.
+        const QString form = copyExample("nosheet");
+        QFile f(form);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("object SpreadSheetForms: TSpreadSheetForms\n  Forms = <\n    item\n      Name = #1048#1090#1086#1075#1080\n"
+                "      SheetIndex = 8\n      Fields = <item Name = 'A' Column = 1 Row = 1 end>\n    end>\nend\n");
+        f.close();
+        TestWindow w(form);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0], "Форма \"Итоги\" привязана к несуществующему листу 9 (листов в книге: 3).");
+        EXPECT_FALSE(w.SpreadSheetForms()->DataEntryMode());
+    }
+    errors.clear();
+    {
         const QString form = copyExample("noworkbook");
         QFile::remove(dir.filePath("noworkbook.ss7"));
         TestWindow w(form);
@@ -162,6 +229,16 @@ TEST_F(Velmora, SaveAsksForANameUntilAFileIsOpenedOrSaved)
     w.chosenFile = dir.filePath("second.ssd");
     w.SaveCmdExecute();
     EXPECT_EQ(w.dialogTitles.size(), 2);
+
+    // after Open, Save writes to the opened file without asking
+    w.NewCmdExecute();
+    w.chosenFile = dir.filePath("first.ssd");
+    w.OpenCmdExecute();
+    field(w, "Титульный лист", "Организация")->SetValue(std::string("ООО Лютик"));
+    w.dialogTitles.clear();
+    w.SaveCmdExecute();
+    EXPECT_TRUE(w.dialogTitles.isEmpty());
+    EXPECT_TRUE(readFile(dir.filePath("first.ssd")).contains("ООО Лютик"));
 }
 
 TEST_F(Velmora, NewAsksAndClearsOnlyOnYes)
@@ -200,6 +277,12 @@ TEST_F(Velmora, OpenKeepsFieldsTheFileDoesNotMention)
     EXPECT_EQ(period->Value().toString(), "II квартал");
     EXPECT_EQ(w.FileName(), partial);
 
+    // New before Open: the fields the file does not mention are empty
+    w.NewCmdExecute();
+    w.OpenCmdExecute();
+    EXPECT_EQ(org->Value().toString(), "ООО Лютик");
+    EXPECT_EQ(period->Value().toString(), "");
+
     // a broken file raises, and the name stays
     QFile bad(dir.filePath("bad.ssd"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -211,6 +294,53 @@ TEST_F(Velmora, OpenKeepsFieldsTheFileDoesNotMention)
     EXPECT_EQ(w.FileName(), partial);
 }
 
+TEST_F(Velmora, PrintPrintsTheDisplayedSheetAndOffersTheDialogWithoutAPrinter)
+{
+    TestWindow w(copyExample());
+    ss::TSpreadSheetForms *sheet = w.SpreadSheetForms();
+    PrintRecorder printer(*sheet);
+    sheet->SetActiveSheetIndex(1);
+    sheet->setProperty(grid::member::AddressedSheet, 1);   // the grid last addressed the first sheet
+
+    velmora::PrinterInstalled() = [] { return true; };
+    w.PrintCmd->trigger();
+    ASSERT_EQ(printer.calls.size(), 1u);
+    EXPECT_EQ(printer.calls[0].sheet, 1);
+    EXPECT_EQ(printer.calls[0].dialog, 0);
+    EXPECT_EQ(w.printerQuestions, 0);
+
+    // Without a printer: the question; No prints nothing, Yes prints through
+    // the dialog, also on a sheet set to print always at once.
+    velmora::PrinterInstalled() = [] { return false; };
+    w.PrintCmd->trigger();
+    EXPECT_EQ(w.printerQuestions, 1);
+    EXPECT_EQ(printer.calls.size(), 1u);
+    sheet->engine().workbook().setSheetSetting(1, grid::member::PrintType, grid::Variant(1));
+    ss::SetModified(*sheet, false);
+    w.choosePrinter = true;
+    w.PrintCmd->trigger();
+    ASSERT_EQ(printer.calls.size(), 2u);
+    EXPECT_EQ(printer.calls[1].sheet, 1);
+    EXPECT_EQ(printer.calls[1].dialog, 1);
+    EXPECT_EQ(printer.calls[1].printType, 0);
+    EXPECT_EQ(sheet->engine().workbook().sheetSetting(1, grid::member::PrintType).toInt(), 1);   // put back
+    EXPECT_FALSE(ss::GetModified(*sheet));
+
+    // The preview prints the sheet it shows, however the grid was addressed since.
+    velmora::TfrmPreview preview(&w);
+    preview.SpreadSheet = sheet;
+    preview.Execute(false);
+    sheet->setProperty(grid::member::AddressedSheet, 3);
+    velmora::PrinterInstalled() = [] { return true; };
+    preview.PrintCmd->trigger();
+    preview.PrintWithDialogCmd->trigger();
+    ASSERT_EQ(printer.calls.size(), 4u);
+    EXPECT_EQ(printer.calls[2].sheet, 1);
+    EXPECT_EQ(printer.calls[2].dialog, 0);
+    EXPECT_EQ(printer.calls[3].dialog, 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
 TEST_F(Velmora, ExcelExportGoesToAPrivateFolder)
 {
     const QString file = velmora::TfrmVelmora::ExcelExportFileName();
@@ -220,15 +350,30 @@ TEST_F(Velmora, ExcelExportGoesToAPrivateFolder)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(velmora::TfrmVelmora::ExcelExportFileName(), file);   // the same file every time
+
+    // Exporting twice overwrites the file with the second export and opens it.
+    TestWindow w(copyExample());
+    QFile::remove(file);
+    w.ExportToExcelCmd->trigger();
+    ASSERT_TRUE(QFile::exists(file)) << errors.join("|").toStdString();
+    const QByteArray first = readBytes(file);
+    field(w, "Титульный лист", "Организация")->SetValue(std::string("ООО Второй экспорт"));
+    w.ExportToExcelCmd->trigger();
+    EXPECT_NE(readBytes(file), first);
+    EXPECT_EQ(w.opened, (QStringList{file, file}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
 TEST_F(Velmora, Preview)
 {
     TestWindow w(copyExample());
+    // The sheet without a form gets a second page.
+    w.SpreadSheetForms()->GetSheets()->GetSheet(2)->GetCell(0, 300)->SetAsString("далеко внизу");
+    w.SpreadSheetForms()->SetActiveSheetIndex(2);
     velmora::TfrmPreview preview(&w);
     preview.SpreadSheet = w.SpreadSheetForms();
     preview.Execute(false);
-    ASSERT_GE(preview.PageCount(), 1);
+    ASSERT_GE(preview.PageCount(), 2);
     EXPECT_EQ(preview.CurrentPage, 0);
     EXPECT_EQ(preview.edCurrentPage->text(), "1");
     preview.BPriorClick();   // nothing before the first page
@@ -238,18 +383,30 @@ TEST_F(Velmora, Preview)
     preview.BNextClick();
     EXPECT_EQ(preview.CurrentPage, preview.PageCount() - 1);
 
-    // typed zoom with Enter
-    preview.cbViewPercent->setFocus();
-    preview.cbViewPercent->setEditText("130 %");
-    QTest::keyClick(preview.cbViewPercent->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(preview.PreviewControl->zoomMode(), 2);
-    EXPECT_EQ(preview.PreviewControl->zoomPercent(), 130);
-    EXPECT_TRUE(preview.isVisible());   // Enter did not close the window
-    preview.cbViewPercent->clearFocus();
-    preview.setFocus();
-    preview.ActionListUpdate();
-    if (!preview.cbViewPercent->hasFocus()) {
-        EXPECT_EQ(preview.cbViewPercent->currentText(), "130%");
+    // showing the window again (after minimising) keeps the page
+    preview.showMinimized();
+    QApplication::processEvents();
+    preview.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(preview.CurrentPage, preview.PageCount() - 1);
+    EXPECT_EQ(preview.edCurrentPage->text(), QString::number(preview.PageCount()));
+
+    // typed zoom with Enter, with and without the percent sign
+    for (const char *typed : {"130 %", "130", "75%"}) {
+        const int percent = QString(typed).remove('%').trimmed().toInt();
+        preview.SetZoomMode(0);
+        preview.cbViewPercent->setFocus();
+        preview.cbViewPercent->setEditText(typed);
+        QTest::keyClick(preview.cbViewPercent->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(preview.PreviewControl->zoomMode(), 2) << typed;
+        EXPECT_EQ(preview.PreviewControl->zoomPercent(), percent) << typed;
+        EXPECT_TRUE(preview.isVisible());   // Enter did not close the window
+        preview.cbViewPercent->clearFocus();
+        preview.setFocus();
+        preview.ActionListUpdate();
+        if (!preview.cbViewPercent->hasFocus()) {
+            EXPECT_EQ(preview.cbViewPercent->currentText(), QString::number(percent) + "%");
+        }
     }
 
     // whole page empties the box; zoom in starts from the current value
@@ -269,6 +426,24 @@ TEST_F(Velmora, Preview)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0], "'abc' is not a valid integer value.");
     EXPECT_EQ(preview.PreviewControl->zoomPercent(), current - 10);
+}
+
+TEST_F(Velmora, PreviewOfASheetWithoutPages)
+{
+    TestWindow w(copyExample());
+    ss::TSpreadSheetForms *sheet = w.SpreadSheetForms();
+    sheet->GetSheets()->SetCount(4);
+    sheet->SetActiveSheetIndex(3);
+    velmora::TfrmPreview preview(&w);
+    preview.SpreadSheet = sheet;
+    preview.Execute(false);
+    EXPECT_EQ(preview.PageCount(), 0);
+    EXPECT_EQ(preview.CurrentPage, -1);
+    EXPECT_EQ(preview.edCurrentPage->text(), "");
+    preview.BLastClick();
+    preview.BFirstClick();
+    EXPECT_EQ(preview.CurrentPage, -1);
+    EXPECT_EQ(preview.edCurrentPage->text(), "");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -394,6 +395,37 @@ int cmdForm(const Args &a)
     return 0;
 }
 
+// Qt looks up the user's runtime folder while it starts and warns on
+// standard error when the environment names none, as on a machine without a
+// desktop login. Standard error is for the tool's own messages, so such a
+// run gets a private folder (mode 0700, removed at the end).
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder()
+    {
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            return;
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "velmora-batch-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data()))
+            return;
+        path_ = pattern;
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(path_));
+    }
+    ~PrivateRuntimeFolder()
+    {
+        if (path_.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    PrivateRuntimeFolder(const PrivateRuntimeFolder &) = delete;
+    PrivateRuntimeFolder &operator=(const PrivateRuntimeFolder &) = delete;
+
+private:
+    std::string path_;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -401,6 +433,7 @@ int main(int argc, char **argv)
     tools::restartWithHugePages(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const PrivateRuntimeFolder runtimeFolder;
     QApplication app(argc, argv);
     ss::setEdition(ss::Edition::DataEditor);
     grid::io::registerWorkbookFileMembers();

@@ -57,7 +57,8 @@ protected:
     Outcome run(const std::string &args)
     {
         const fs::path out = dir / "stdout", err = dir / "stderr";
-        const std::string cmd = "QT_QPA_PLATFORM=offscreen " + quote(VELMORA_BATCH) + " " + args + " >" +
+        // As on a machine without a desktop login: no runtime folder named.
+        const std::string cmd = "env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen " + quote(VELMORA_BATCH) + " " + args + " >" +
                                 quote(out.string()) + " 2>" + quote(err.string());
         Outcome r;
         const int status = std::system(cmd.c_str());
@@ -98,6 +99,7 @@ TEST_F(Batch, CheckListsFormsAndFields)
 {
     const Outcome r = run("check " + form);
     ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");   // not even a warning of the toolkit
     EXPECT_EQ(r.out, "form\tТитульный лист\t0\tТитул\n"
                      "form\tЧисленность и оплата\t1\tЧисленность\n"
                      "field\tТитульный лист\tОрганизация\tB3\t0\t1\t1\t1\n"

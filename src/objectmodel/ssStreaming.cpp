@@ -108,6 +108,13 @@ bool ReadSpreadSheetProperty(TSpreadSheet &sheet, const Property &property)
 
 void WriteSpreadSheetProperties(TSpreadSheet &sheet, ObjectNode &node)
 {
+    // The holder is written as a reference by its name (a holder without a
+    // name cannot be referred to); the workbook then travels in the holder.
+    if (sheet.Data()) {
+        const std::string holderName = sheet.Data()->objectName().toStdString();
+        if (streaming::isIdentifier(holderName))
+            node.add("Data", Value::identifier(holderName));
+    }
     if (designer() && !sheet.SpreadSheetTitle.isEmpty())
         node.add("SpreadSheetTitle", Value::string(sheet.SpreadSheetTitle.toStdString()));
     if (!sheet.ControlDataStored())
@@ -131,6 +138,52 @@ void WriteDataHolderProperties(const TSpreadSheetData &holder, ObjectNode &node,
     if (holder.DataStored(ancestor) && holder.Stream())
         node.add("Data", Value::binary(*holder.Stream()));
 }
+
+namespace {
+
+// Applies the properties of a spreadsheet's description in file order. The
+// name of the holder that "Data" refers to goes to `dataReference` when the
+// caller resolves it, and is dropped otherwise.
+void ApplySpreadSheetProperties(TSpreadSheet &sheet, const ObjectNode &node, std::string *dataReference)
+{
+    ClassSchema schema(className(sheet));
+    DescribeSpreadSheet(schema);
+    auto *extended = dynamic_cast<IStreamedComponent *>(&sheet);
+    if (extended)
+        extended->DescribeProperties(schema);
+
+    for (const Property &p : node.properties) {
+        if (auto err = schema.check(p))
+            throw EReadError(err->message);
+        // Placement properties and event bindings are accepted and dropped.
+        if (schema.rule(p.path).use != streaming::PropertyUse::Stored)
+            continue;
+        if (dataReference && streaming::equalsIgnoreCase(p.path, "Data")) {
+            *dataReference = p.value.asText();
+            continue;
+        }
+        if (ReadSpreadSheetProperty(sheet, p))
+            continue;
+        if (!extended || !extended->ReadProperty(p))
+            throw EReadError(streaming::unknownPropertyMessage(p.path));
+    }
+}
+
+void ApplyDataHolderProperties(TSpreadSheetData &holder, const ObjectNode &node)
+{
+    ClassSchema schema("TSpreadSheetData");
+    schema.property("Data", kindBit(ValueKind::Binary)).ignorePlacementProperties().ignoreEventProperties();
+    for (const Property &p : node.properties) {
+        if (auto err = schema.check(p))
+            throw EReadError(err->message);
+        if (schema.rule(p.path).use == streaming::PropertyUse::Stored)
+            ReadDataHolderProperty(holder, p);
+    }
+}
+
+bool isHolderClass(std::string_view name) { return streaming::equalsIgnoreCase(name, "TSpreadSheetData"); }
+
+} // namespace
 
 void LoadFromTextStream(TSpreadSheet &sheet, std::string_view text)
 {
@@ -156,23 +209,7 @@ void LoadFromTextStream(TSpreadSheet &sheet, std::string_view text)
         }
     } restore{sheet, name, holder};
 
-    ClassSchema schema(className(sheet));
-    DescribeSpreadSheet(schema);
-    auto *extended = dynamic_cast<IStreamedComponent *>(&sheet);
-    if (extended)
-        extended->DescribeProperties(schema);
-
-    for (const Property &p : result.root.properties) {
-        if (auto err = schema.check(p))
-            throw EReadError(err->message);
-        // Placement properties and event bindings are accepted and dropped.
-        if (schema.rule(p.path).use != streaming::PropertyUse::Stored)
-            continue;
-        if (ReadSpreadSheetProperty(sheet, p))
-            continue;
-        if (!extended || !extended->ReadProperty(p))
-            throw EReadError(streaming::unknownPropertyMessage(p.path));
-    }
+    ApplySpreadSheetProperties(sheet, result.root, nullptr);
     // End of reading: the holder is detached here, so this only resets the
     // modified flag.
     sheet.Loaded();
@@ -204,6 +241,89 @@ ObjectNode WriteComponent(TSpreadSheet &sheet)
     if (auto *extended = dynamic_cast<IStreamedComponent *>(&sheet))
         extended->WriteProperties(node);
     return node;
+}
+
+ObjectNode WriteComponent(const TSpreadSheetData &holder)
+{
+    ObjectNode node;
+    node.className = "TSpreadSheetData";
+    node.name = holder.objectName().toStdString();
+    if (!streaming::isIdentifier(node.name))
+        node.name.clear();
+    WriteDataHolderProperties(holder, node);
+    return node;
+}
+
+ObjectNode WriteComponents(QObject &owner, const std::string &ownerClass)
+{
+    ObjectNode node;
+    node.className = ownerClass;
+    node.name = owner.objectName().toStdString();
+    if (!streaming::isIdentifier(node.name))
+        node.name.clear();
+    for (QObject *child : owner.children()) {
+        if (auto *sheet = qobject_cast<TSpreadSheet *>(child))
+            node.children.push_back(WriteComponent(*sheet));
+        else if (auto *holder = qobject_cast<TSpreadSheetData *>(child))
+            node.children.push_back(WriteComponent(*holder));
+    }
+    return node;
+}
+
+void LoadComponentsFromText(QObject &owner, std::string_view text)
+{
+    streaming::ReadResult result = streaming::readComponentText(text);
+    if (!result)
+        throw EReadError(result.message);
+
+    // Each nested object is the owner's component of that name; a holder
+    // that the owner lacks is created.
+    struct Pending {
+        TSpreadSheet *sheet;
+        std::string dataReference;
+    };
+    std::vector<Pending> sheets;
+    struct EndLoading {
+        std::vector<Pending> &sheets;
+        ~EndLoading()
+        {
+            for (Pending &p : sheets)
+                if (p.sheet->IsLoading())
+                    p.sheet->SetLoading(false);
+        }
+    } endLoading{sheets};
+
+    for (const ObjectNode &child : result.root.children) {
+        const QString name = QString::fromStdString(child.name);
+        QObject *component = name.isEmpty() ? nullptr : owner.findChild<QObject *>(name, Qt::FindDirectChildrenOnly);
+        if (!component && isHolderClass(child.className)) {
+            component = new TSpreadSheetData(&owner);
+            component->setObjectName(name);
+        }
+        if (auto *holder = qobject_cast<TSpreadSheetData *>(component); holder && isHolderClass(child.className)) {
+            ApplyDataHolderProperties(*holder, child);
+        } else if (auto *sheet = qobject_cast<TSpreadSheet *>(component);
+                   sheet && streaming::equalsIgnoreCase(child.className, className(*sheet))) {
+            sheet->SetLoading(true);
+            sheets.push_back({sheet, {}});
+            ApplySpreadSheetProperties(*sheet, child, &sheets.back().dataReference);
+        } else {
+            throw EReadError("Компонент " + child.name + ": " + child.className + " не найден");
+        }
+    }
+    // References are resolved once every component has been read; then each
+    // spreadsheet ends its reading, which loads the content of its holder.
+    for (Pending &p : sheets) {
+        if (p.dataReference.empty())
+            continue;
+        auto *holder = owner.findChild<TSpreadSheetData *>(QString::fromStdString(p.dataReference),
+                                                           Qt::FindDirectChildrenOnly);
+        if (!holder)
+            throw EReadError("Компонент " + p.dataReference + ", на который ссылается свойство Data, не найден");
+        p.sheet->SetDataLink(holder);
+    }
+    for (Pending &p : sheets)
+        p.sheet->Loaded();
 }
 
 } // namespace ss

@@ -48,7 +48,8 @@ void DescribeSpreadSheet(streaming::ClassSchema &schema);
 // base spreadsheet; false when it is not one.
 bool ReadSpreadSheetProperty(TSpreadSheet &sheet, const streaming::Property &property);
 
-// DefineProperties of TSpreadSheet, writing side: "ControlData", the
+// DefineProperties of TSpreadSheet, writing side: "Data", the reference to
+// the holder by its name (when it has one), and "ControlData", the
 // workbook's bytes, only when no holder carries the content.
 void WriteSpreadSheetProperties(TSpreadSheet &sheet, streaming::ObjectNode &node);
 
@@ -68,6 +69,16 @@ void LoadFromTextFile(TSpreadSheet &sheet, const QString &fileName);
 // The text description of the component: its class, name and stored
 // properties.
 streaming::ObjectNode WriteComponent(TSpreadSheet &sheet);
+streaming::ObjectNode WriteComponent(const TSpreadSheetData &holder);
+
+// An owner with its spreadsheets and content holders as nested objects, as
+// a window's description holds them.
+streaming::ObjectNode WriteComponents(QObject &owner, const std::string &ownerClass);
+// Reads such a description into the owner's components of the same names
+// (a holder the owner lacks is created). A spreadsheet's reference to its
+// holder is resolved after every component was read, and then the
+// spreadsheet loads the holder's content. Errors raise EReadError.
+void LoadComponentsFromText(QObject &owner, std::string_view text);
 
 // A colour property's value: an integer, or one of the standard colour
 // identifiers (clRed, clMoneyGreen, ...). False when it is neither.

@@ -6,6 +6,8 @@
 #include "grid/io/ss7_members.h"
 #include "streaming/text_writer.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +91,47 @@ TEST_F(Streams, PlainSpreadsheetReadsItsOwnPropertiesOnly)
     ss::setEdition(ss::Edition::Designer);
     ss::LoadFromTextStream(sheet, "object X: TSpreadSheet SpreadSheetTitle = #1054#1090#1095#1077#1090 end");
     EXPECT_EQ(sheet.SpreadSheetTitle, "Отчет");
+}
+
+TEST_F(Streams, SpreadsheetAndHolderTravelTogether)
+{
+    // A window's description with both components: the spreadsheet refers
+    // to its holder by name and carries no state of its own; reading both
+    // back links them again and gives the same workbook.
+    QWidget owner;
+    auto *sheet = new ss::TSpreadSheetForms(&owner);
+    sheet->setObjectName("SpreadSheetForms");
+    auto *holder = new ss::TSpreadSheetData(&owner);
+    holder->setObjectName("SpreadSheetData1");
+    sheet->GetSheets()->SetCount(2);
+    sheet->GetSheets()->GetSheet(1)->GetCell(2, 3)->SetAsString("в держателе");
+    holder->SaveToDataHolder(sheet);
+    sheet->SetData(holder);
+    const std::string text = streaming::writeComponentText(ss::WriteComponents(owner, "TfrmMain"));
+    EXPECT_NE(text.find("Data = SpreadSheetData1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ControlData"), std::string::npos) << text;
+    EXPECT_NE(text.find("object SpreadSheetData1: TSpreadSheetData"), std::string::npos) << text;
+
+    QWidget copy;
+    auto *target = new ss::TSpreadSheetForms(&copy);
+    target->setObjectName("SpreadSheetForms");
+    ss::LoadComponentsFromText(copy, text);
+    ASSERT_NE(target->Data(), nullptr);
+    EXPECT_EQ(target->Data()->objectName(), "SpreadSheetData1");
+    EXPECT_EQ(target->Data()->parent(), &copy);
+    EXPECT_EQ(target->GetSheets()->GetCount(), 2);
+    EXPECT_EQ(target->GetSheets()->GetSheet(1)->GetCell(2, 3)->GetAsString(), "в держателе");
+    EXPECT_EQ(*target->Data()->Stream(), *holder->Stream());
+
+    // A reference to a holder the description does not hold is refused.
+    QWidget lone;
+    auto *third = new ss::TSpreadSheet(&lone);
+    third->setObjectName("Grid");
+    EXPECT_THROW(ss::LoadComponentsFromText(lone, "object F: TForm\n  object Grid: TSpreadSheet\n"
+                                                  "    Data = Missing\n  end\nend"),
+                 ss::EReadError);
+    EXPECT_EQ(third->Data(), nullptr);
+    EXPECT_FALSE(third->IsLoading());
 }
 
 } // namespace

@@ -80,14 +80,27 @@ void InstallRussianTranslations(QCoreApplication &app)
 
 IdleNotifier &IdleNotifier::instance()
 {
-    static IdleNotifier *notifier = new IdleNotifier;
-    return *notifier;
+    static IdleNotifier notifier;
+    notifier.attach();
+    return notifier;
 }
 
-IdleNotifier::IdleNotifier()
+void IdleNotifier::attach()
 {
-    if (auto *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &IdleNotifier::aboutToBlock);
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (dispatcher == FDispatcher && FConnection)
+        return;
+    disconnect(FConnection);
+    FDispatcher = dispatcher;
+    if (dispatcher)
+        FConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &IdleNotifier::aboutToBlock);
+}
+
+void IdleNotifier::detach()
+{
+    disconnect(FConnection);
+    FConnection = {};
+    FDispatcher = nullptr;
 }
 
 void IdleNotifier::aboutToBlock()

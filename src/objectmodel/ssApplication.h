@@ -4,7 +4,9 @@
 // ending the program, the idle notifier, and Qt's own Russian texts.
 
 #include <QApplication>
+#include <QAbstractEventDispatcher>
 #include <QObject>
+#include <QPointer>
 
 #include <exception>
 #include <functional>
@@ -45,14 +47,22 @@ void InstallRussianTranslations(QCoreApplication &app);
 class IdleNotifier : public QObject {
     Q_OBJECT
 public:
+    // The notifier, listening to the event dispatcher of the current thread
+    // (anew when the application object was replaced since).
     static IdleNotifier &instance();
+    // Stops listening until instance() is asked for again: a library calls
+    // it before it returns to a host that may unload it.
+    void detach();
 
 signals:
     void idle();
 
 private:
-    IdleNotifier();
+    IdleNotifier() = default;
+    void attach();
     void aboutToBlock();
+    QPointer<QAbstractEventDispatcher> FDispatcher;
+    QMetaObject::Connection FConnection;
     bool FRunning = false;
 };
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -187,6 +188,10 @@ int TfrmTarnwick::ShowModal()
 {
     FModalResult = 0;
     setWindowModality(Qt::ApplicationModal);
+    // Without a window manager a window is not maximised: it gets the whole
+    // screen's size itself.
+    if (QScreen *display = screen())
+        setGeometry(display->availableGeometry());
     showMaximized();
     QEventLoop loop;
     FModalLoop = &loop;

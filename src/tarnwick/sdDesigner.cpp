@@ -304,7 +304,7 @@ void TfrmTarnwick::ApplicationEventsIdle()
 {
     if (FDestroying || !FCreated)
         return;
-    const bool ok = ss::RunShowingErrors(this, [this] {
+    try {
         UpdateStatusBar();
         UpdateCommandStates();
         ss::ICellPtr cell = ss::GetActiveCell(*SpreadSheet);
@@ -314,8 +314,16 @@ void TfrmTarnwick::ApplicationEventsIdle()
             LastRow = row;
             RefreshSelection();
         }
-    });
-    (void)ok;
+        FIdleError.clear();
+    } catch (const std::exception &e) {
+        // A failure that repeats at every idle moment is shown once, not
+        // again after each box closes.
+        const QString message = QString::fromUtf8(e.what());
+        if (message != FIdleError) {
+            FIdleError = message;
+            ss::ShowErrorBox(this, message);
+        }
+    }
     sampleModified();
     if (!PendingLayout.isEmpty() && cbLayout->items().contains(PendingLayout)) {
         const QString name = PendingLayout;

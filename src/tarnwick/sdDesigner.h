@@ -301,6 +301,7 @@ private:
     QHash<QString, QMenu *> FMenus;
     TBarsState FDefaultBars;
     QPointer<QDockWidget> FActiveDock;
+    QString FIdleError;   // the idle cycle's last failure shown
     std::unique_ptr<TWorkbookWatch> FWatch;
     QEventLoop *FModalLoop = nullptr;
     int FModalResult = 0;

@@ -298,6 +298,38 @@ TEST_F(Window, IdleFollowsTheActiveCell)
     EXPECT_EQ(w->refreshed, std::vector<PanelKind>{PanelKind::Cell});
 }
 
+// A failure in the idle cycle is shown once while it repeats, not again
+// after every box.
+TEST_F(Window, IdleFailureShownOnce)
+{
+    struct FailingWindow : TestWindow {
+        using TestWindow::TestWindow;
+        bool fail = false;
+        void RefreshSelection() override
+        {
+            if (fail)
+                throw ss::ESpreadSheetError("Сбой обновления");
+            TestWindow::RefreshSelection();
+        }
+    };
+    auto w = TfrmTarnwick::Create<FailingWindow>();
+    w->show();
+    w->ApplicationEventsIdle();
+    w->fail = true;
+    for (int col : {2, 3}) {
+        w->SpreadSheet->setActiveCell(col, 1);
+        w->ApplicationEventsIdle();
+    }
+    EXPECT_EQ(errors, QStringList{"Сбой обновления."});
+    w->fail = false;
+    w->SpreadSheet->setActiveCell(4, 1);
+    w->ApplicationEventsIdle();
+    w->fail = true;
+    w->SpreadSheet->setActiveCell(5, 1);
+    w->ApplicationEventsIdle();
+    EXPECT_EQ(errors.size(), 2);
+}
+
 // Apply gives 1; everything else 2. "Выход" and the close button ask first
 // when anything changed since the window opened, also after the designer's
 // own save cleared the modified flag; cancel never asks.

@@ -8,6 +8,7 @@
 
 #include "tarnwick/sdDesigner.h"
 
+#include "objectmodel/ssComponents.h"
 #include "tarnwick/sdLayoutCombo.h"
 
 namespace tarnwick {
@@ -20,6 +21,11 @@ void TfrmTarnwick::UpdateCommandStates()
     const bool named = !cbLayout->editText().isEmpty();
     SaveLayoutBtn->setEnabled(named);
     DeleteLayoutBtn->setEnabled(named);
+    // The selection block's lock state. Reading it leaves the grid addressing
+    // the whole block with block mode on, and nothing later in the idle cycle
+    // changes that: a row committed in the cell panel reaches every cell of
+    // the selection.
+    ss::GetActiveSheet(*SpreadSheet)->GetSelection()->GetLocked();
 }
 
 void TfrmTarnwick::SpreadSheetRightClick(int, int, int, int, int) {}

@@ -312,8 +312,4 @@ private:
     bool FLastModified = false;
 };
 
-// The process-wide reference of the placeholder panel of a kind (until the
-// property panels are wired in, an empty widget stands for each).
-QPointer<QWidget> &PlaceholderPanel(PanelKind kind);
-
 } // namespace tarnwick

@@ -1,29 +1,56 @@
-// The property panels the window hosts: which panel of a kind is alive, how
-// one is made and how it is refreshed. Until the property panels are wired
-// in, an empty widget stands for each, with a process-wide reference of its
-// own that clears itself when the widget goes.
+// The property panels the window hosts: which panel of a kind is alive (its
+// unit's process-wide reference), how one is made and how it is refreshed.
 
 #include "tarnwick/sdDesigner.h"
 
+#include "objectmodel/ssComponents.h"
+
+#include "tarnwick/panels/sdBookProps.h"
+#include "tarnwick/panels/sdCellProps.h"
+#include "tarnwick/panels/sdSheetProps.h"
+
 namespace tarnwick {
 
-QPointer<QWidget> &PlaceholderPanel(PanelKind kind)
-{
-    static QPointer<QWidget> panels[3];
-    return panels[int(kind)];
-}
+namespace m = grid::member;
 
-QWidget *TfrmTarnwick::Panel(PanelKind kind) const { return PlaceholderPanel(kind); }
+QWidget *TfrmTarnwick::Panel(PanelKind kind) const
+{
+    switch (kind) {
+    case PanelKind::Cell: return frmCellProperties;
+    case PanelKind::Sheet: return frmSheetProperties;
+    case PanelKind::Book: return frmBookProperties;
+    }
+    return nullptr;
+}
 
 QWidget *TfrmTarnwick::CreatePanel(PanelKind kind)
 {
+    TfrmBaseProperties *panel = nullptr;
+    switch (kind) {
+    case PanelKind::Cell: panel = frmCellProperties = new TfrmCellProperties(this); break;
+    case PanelKind::Sheet: panel = frmSheetProperties = new TfrmSheetProperties(this); break;
+    case PanelKind::Book: panel = frmBookProperties = new TfrmBookProperties(this); break;
+    }
     static const char *const names[] = {"frmCellProperties", "frmSheetProperties", "frmBookProperties"};
-    auto *panel = new QWidget(this);
     panel->setObjectName(QString::fromLatin1(names[int(kind)]));
-    PlaceholderPanel(kind) = panel;
+    panel->SpreadSheet = SpreadSheet;
     return panel;
 }
 
-void TfrmTarnwick::UpdatePanel(PanelKind) {}
+void TfrmTarnwick::UpdatePanel(PanelKind kind)
+{
+    auto *panel = qobject_cast<TfrmBaseProperties *>(Panel(kind));
+    if (!panel)
+        return;
+    if (kind == PanelKind::Cell) {
+        // The cell panel shows the active cell: the grid addresses it, block
+        // mode off, while the panel reads.
+        const ss::ICellPtr cell = ss::GetActiveCell(*SpreadSheet);
+        SpreadSheet->setProperty(m::Col, cell->GetCol() + 1);
+        SpreadSheet->setProperty(m::Row, cell->GetRow() + 1);
+        SpreadSheet->setProperty(m::BlockMode, false);
+    }
+    panel->UpdateProperties();
+}
 
 } // namespace tarnwick

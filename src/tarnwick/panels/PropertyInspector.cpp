@@ -663,6 +663,17 @@ bool PropertyInspector::focusNextPrevChild(bool next)
     return QTreeView::focusNextPrevChild(next);
 }
 
+void PropertyInspector::focusInEvent(QFocusEvent *e)
+{
+    QTreeView::focusInEvent(e);
+    // Arriving by the keyboard, the first visible row is the current one.
+    if (!currentIndex().isValid() || isIndexHidden(currentIndex())) {
+        const QModelIndex first = indexAt(QPoint(0, 0));
+        if (first.isValid())
+            setCurrentIndex(first.siblingAtColumn(0));
+    }
+}
+
 void PropertyInspector::keyPressEvent(QKeyEvent *e)
 {
     InspectorRow *row = currentRow();

@@ -13,6 +13,7 @@ TfrmBaseProperties::TfrmBaseProperties(QWidget *parent) : QWidget(parent)
     box->setContentsMargins(0, 0, 0, 0);
     InspectorGrid = new PropertyInspector(this);
     box->addWidget(InspectorGrid);
+    setFocusProxy(InspectorGrid);
     connect(InspectorGrid, &PropertyInspector::edited, this, &TfrmBaseProperties::InspectorGridEdited);
 }
 

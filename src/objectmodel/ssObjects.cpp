@@ -806,6 +806,9 @@ public:
         addressSheet(FSheetIndex);
         FControl->setProperty(m::Col, FIndex + 1);
         FControl->setProperty(m::Row, -1);
+        // Left on by a block read before, block mode would stretch the
+        // column to the block's second corner.
+        resetBlockMode();
     }
     TRect GetRect() override { return {FIndex, 0, FIndex, rowCountOfSheet() - 1}; }
 
@@ -826,6 +829,7 @@ public:
         addressSheet(FSheetIndex);
         FControl->setProperty(m::Row, FIndex + 1);
         FControl->setProperty(m::Col, -1);
+        resetBlockMode();
     }
     TRect GetRect() override { return {0, FIndex, colCountOfSheet() - 1, FIndex}; }
 

@@ -208,4 +208,22 @@ TEST_F(ObjectEngine, SizesRoundTrip)
     EXPECT_FALSE(sheet->GetRow(5)->GetHidden());
 }
 
+// Reading a block's lock leaves block mode on (the designer's idle cycle
+// relies on it); a column or row used next still means that column or row.
+TEST_F(ObjectEngine, ColumnsAndRowsAfterABlockRead)
+{
+    auto sheet = sheets->GetSheet(0);
+    sheet->GetRow(3)->SetHeight(40);
+    sheet->GetRange(2, 3, 4, 3)->GetLocked();
+    EXPECT_EQ(sheet->GetRow(4)->GetHeight(), sheet->GetRow(5)->GetHeight());
+    sheet->GetRange(2, 3, 4, 3)->GetLocked();
+    sheet->GetColumn(7)->SetHidden(true);
+    sheet->GetRange(2, 3, 4, 3)->GetLocked();
+    sheet->GetRow(9)->SetHidden(true);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(sheet->GetColumn(i)->GetHidden(), i == 7) << i;
+        EXPECT_EQ(sheet->GetRow(i)->GetHidden(), i == 9) << i;
+    }
+}
+
 } // namespace

@@ -582,7 +582,13 @@ struct GridControl::Members {
         const auto &sel = g.wb_->sheet(s).selection();
         if (i < 0 || size_t(i) >= sel.size())
             return Variant(false);
-        const Rect &r = sel[size_t(i)];
+        // Whole columns, rows or the sheet come back as the block they
+        // cover, from the first to the sheet's last row or column.
+        Rect r = sel[size_t(i)];
+        if (r.allColumns())
+            r.col1 = 0, r.col2 = g.wb_->sheet(s).colCount() - 1;
+        if (r.allRows())
+            r.row1 = 0, r.row2 = g.wb_->sheet(s).rowCount() - 1;
         a[1] = Variant(r.col1 + 1);
         a[2] = Variant(r.row1 + 1);
         a[3] = Variant(r.col2 + 1);

@@ -411,6 +411,23 @@ TEST_F(GridFixture, SelectionAndActiveCell)
     EXPECT_EQ(get(member::ActiveRow).toInt(), 3);
     a = {1, 0, 0, 0, 0};
     EXPECT_FALSE(g.invoke(member::GetSelection, a).toBool());
+
+    // Whole columns, rows and the sheet as the blocks they cover.
+    struct Case {
+        Rect selected;
+        std::array<int64_t, 4> corners;
+    };
+    const Case cases[] = {
+        {Rect::columns(2, 3), {3, 1, 4, 1000}},
+        {Rect::rows(4, 4), {1, 5, 256, 5}},
+        {Rect::wholeSheet(), {1, 1, 256, 1000}},
+    };
+    for (const Case &c : cases) {
+        g.workbook().setSelection(0, {c.selected}, 0, 0);
+        a = {0, 0, 0, 0, 0};
+        EXPECT_TRUE(g.invoke(member::GetSelection, a).toBool());
+        EXPECT_EQ((std::array{a[1].toInt(), a[2].toInt(), a[3].toInt(), a[4].toInt()}), c.corners);
+    }
 }
 
 // --- sheets, names, workbook settings -------------------------------------------

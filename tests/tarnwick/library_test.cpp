@@ -172,7 +172,7 @@ TEST_F(EditSpreadSheetTest, UnreadableFileFails)
     {
         QFile f(garbage);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("SS7WBOOK\x01\x00\x00\x00broken", 20));
+        f.write(QByteArray("SS7WBOOK\x01\x00\x00\x00" "broken", 18));
     }
     for (const QString &file : {dir.filePath("missing.ss7"), garbage, QString()}) {
         SCOPED_TRACE(file.toStdString());

@@ -1,6 +1,8 @@
 # make run   installs what is missing, builds, starts the main program on the example
 # make test  installs, builds and runs every test: a normal build, a build under
 #            AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzz targets
+#            (the two gcc builds treat warnings as errors; the clang fuzz build
+#            does not, as clang warns about other things)
 JOBS     ?= $(shell nproc)
 # Builds in any clone share one compiler cache: paths inside the tree are
 # made relative and the working folder is left out of the cache key.
@@ -18,11 +20,11 @@ deps:
 	bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRID_WERROR=ON
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DGRID_SANITIZE=ON -DGRID_BENCH=OFF
+	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DGRID_SANITIZE=ON -DGRID_BENCH=OFF -DGRID_WERROR=ON
 	cmake --build build-asan -j $(JOBS)
 
 build-fuzz: deps

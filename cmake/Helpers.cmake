@@ -1,10 +1,18 @@
-# Adds each listed folder that already holds a CMakeLists.txt, so that a part of
-# the tree can grow its own build file without touching this one.
+# Adds each listed folder. Every folder in a list must exist and hold a
+# CMakeLists.txt: a misspelt or missing folder stops the configuration instead
+# of leaving a part of the tree out without a word.
+#
+# A new folder is listed by the change that creates it: a library under src/
+# goes into the root CMakeLists.txt (the Qt-free engine list when the fuzz
+# build needs it), its tests into tests/CMakeLists.txt, its fuzz targets into
+# fuzz/CMakeLists.txt and its benchmarks into bench/CMakeLists.txt, each in
+# the same commit that adds the folder's CMakeLists.txt.
 function(grid_add_subdirectories)
   foreach(dir IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "grid_add_subdirectories: ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
@@ -32,7 +40,6 @@ function(grid_add_test)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   endif()
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${T_NAME} PRIVATE TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # One CTest entry per program: starting a process per test case costs more
   # than the tests themselves (Qt start-up, sanitizer runtime).
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)

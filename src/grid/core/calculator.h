@@ -46,9 +46,8 @@ public:
 
     // A formula copied by (dCol, dRow) cells, as paste and fill place it:
     // relative references move. The default keeps the text.
-    virtual std::string translate(std::string_view formula, int dCol, int dRow) const
+    virtual std::string translate(std::string_view formula, int /*dCol*/, int /*dRow*/) const
     {
-        (void)dCol, (void)dRow;
         return std::string(formula);
     }
 
@@ -56,9 +55,8 @@ public:
     virtual void recalculateAll() = 0;
     // Recalculates one formula cell and what depends on it (member 314), also
     // when automatic recalculation is off. The default does a full pass.
-    virtual void recalculateCell(int sheet, int col, int row)
+    virtual void recalculateCell(int /*sheet*/, int /*col*/, int /*row*/)
     {
-        (void)sheet, (void)col, (void)row;
         recalculateAll();
     }
     // Everything was replaced (load, clear workbook): drop all state and

@@ -100,12 +100,6 @@ struct GridControl::Members {
         }
     }
     static bool isCellOrBlock(const Rect &a) { return !a.allColumns() && !a.allRows(); }
-    static void checkCell(GridControl &g, int s, int c, int r, MemberId id)
-    {
-        (void)g, (void)s;
-        if (c < 0 || r < 0 || c >= kMaxColumns || r >= kMaxRows)
-            fail(id, "cell (" + std::to_string(c + 1) + ", " + std::to_string(r + 1) + ") is outside the sheet");
-    }
     // Column range of the addressed area (whole rows: the sheet's columns).
     static std::pair<int, int> colRange(GridControl &g, int s, MemberId id)
     {
@@ -182,7 +176,7 @@ struct GridControl::Members {
                 throw DispatchError(err.empty() ? memberLabel(id) + ": the formula was refused" : err);
             return;
         }
-        g.wb_->writeValue(s, a, v, id == member::Text);
+        g.wb_->writeValue(s, a, v);
     }
     static Variant getExtra(GridControl &g, MemberId id, std::span<const Variant>)
     {
@@ -411,8 +405,6 @@ struct GridControl::Members {
                 refArg(a, i, id) = Variant(v.isNull() ? int64_t(-1) : v.toInt());
             }
         } else {
-            Workbook::Batch *none = nullptr;
-            (void)none;
             for (size_t i = 0; i < 4; ++i)
                 g.wb_->setSheetSetting(s, keys[i], Variant(arg(a, i, id).toInt()));
         }

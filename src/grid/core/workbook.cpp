@@ -452,11 +452,9 @@ bool Workbook::setValue(int s, int c, int r, const CellValue &v)
 namespace {
 
 // The value a cell of `type` keeps for a variant written through the stored
-// value (display == false) or the displayed text (display == true).
-CellValue convertForCell(int type, const Variant &v, bool display, const NumberLocale &loc, int dateFormat,
-                         std::string &buf)
+// value or the displayed text (both convert alike).
+CellValue convertForCell(int type, const Variant &v, const NumberLocale &loc, int dateFormat, std::string &buf)
 {
-    (void)display;
     switch (v.type()) {
     case Variant::Type::Null: return {};
     case Variant::Type::Bool:
@@ -535,7 +533,7 @@ Rect concreteArea(const Sheet &sh, const Rect &a)
 
 } // namespace
 
-void Workbook::writeValue(int s, const Rect &area, const Variant &v, bool display)
+void Workbook::writeValue(int s, const Rect &area, const Variant &v)
 {
     if (!validSheet(s) || area.empty())
         return;
@@ -553,7 +551,7 @@ void Workbook::writeValue(int s, const Rect &area, const Variant &v, bool displa
         for (int c = a.col1; c <= a.col2; ++c) {
             int type = cellType(s, c, r);
             int dateFormat = type == celltype::Date ? int(cellSetting(s, c, r, member::DateFormat).toInt()) : 99;
-            CellValue cv = convertForCell(type, v, display, locale_, dateFormat, buf);
+            CellValue cv = convertForCell(type, v, locale_, dateFormat, buf);
             if (cv.kind == ValueKind::Empty) {
                 if (Cell *cell = E::find(sh, c, r)) {
                     cell->clearValue();
@@ -586,12 +584,12 @@ void Workbook::writeValue(int s, const Rect &area, const Variant &v, bool displa
 
 void Workbook::setStoredText(int s, const Rect &area, std::string_view text)
 {
-    writeValue(s, area, Variant(text), false);
+    writeValue(s, area, Variant(text));
 }
 
 void Workbook::setDisplayText(int s, const Rect &area, std::string_view text)
 {
-    writeValue(s, area, Variant(text), true);
+    writeValue(s, area, Variant(text));
 }
 
 bool Workbook::editable(int s, int c, int r) const
@@ -631,7 +629,7 @@ bool Workbook::typeText(int s, int c, int r, std::string_view text, std::string 
         ex->formula.clear();
         E::pruneExtras(sh, c, r);
     }
-    writeValue(s, Rect::cell(c, r), check.value, false);
+    writeValue(s, Rect::cell(c, r), check.value);
     if (check.listIndex != -2)
         setCellExtra(s, Rect::cell(c, r), member::ListIndex, Variant(check.listIndex));
     return true;

@@ -79,13 +79,12 @@ public:
     int cellType(int s, int c, int r) const;
 
     bool setValue(int s, int c, int r, const CellValue &v);
-    // A value written through the stored value (display false, member 195)
-    // or the displayed text (display true, member -517), converted by each
-    // cell's type: date cells keep "mmddyyyy", time cells "hhnnss", booleans
+    // A value written through the stored value (member 195) or the displayed
+    // text (member -517), converted alike by each cell's type: date cells keep "mmddyyyy", time cells "hhnnss", booleans
     // "True"/"False" in edit and static cells and "1"/"0" elsewhere, number
     // cells numbers. A string starting with "=" enters a formula when the
     // calculator accepts it.
-    void writeValue(int s, const Rect &area, const Variant &v, bool display);
+    void writeValue(int s, const Rect &area, const Variant &v);
     void setStoredText(int s, const Rect &area, std::string_view text);
     void setDisplayText(int s, const Rect &area, std::string_view text);
     bool typeText(int s, int c, int r, std::string_view text, std::string *error = nullptr);

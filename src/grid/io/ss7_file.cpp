@@ -477,7 +477,6 @@ struct Reader {
 
     bool readBody(ByteReader &r)
     {
-        bool active = false;
         while (!r.atEnd()) {
             uint64_t kind = r.varint();
             uint64_t len = r.varint();
@@ -513,7 +512,6 @@ struct Reader {
                 uint64_t a = sub.varint();
                 if (!sub.ok())
                     return failAt(sub, "bad active sheet");
-                active = true;
                 if (a < uint64_t(wb.sheetCount()))
                     wb.setActiveSheet(int(a));
                 break;
@@ -523,7 +521,6 @@ struct Reader {
         }
         if (sheets == 0)
             return failAt(r, "the file holds no sheet");
-        (void)active;
         return true;
     }
 };

@@ -12,7 +12,6 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace grid::print {
 
@@ -297,7 +296,6 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
     auto emptyAt = [&](int c, int r) {
         return wb_.value(sheet_, c, r).kind == ValueKind::Empty && !mergeOf(c, r);
     };
-    std::unordered_set<uint64_t> drawnMerges;
     sheet.forEachCell(block, [&](int c, int r, const Cell &) {
         if (geo_.rowHeight(r) <= 0 || geo_.colWidth(c) <= 0)
             return;

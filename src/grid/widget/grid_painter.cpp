@@ -59,10 +59,9 @@ std::vector<Pane> panesOf(const GridGeometry &g)
     return out;
 }
 
-int alignFlags(const CellLook &l, bool number)
+int alignFlags(const CellLook &l)
 {
     int h = l.hAlign == 1 ? Qt::AlignRight : l.hAlign == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-    (void)number;
     int v = l.vAlign == 1 ? Qt::AlignBottom : l.vAlign == 2 ? Qt::AlignVCenter : Qt::AlignTop;
     return h | v;
 }
@@ -72,7 +71,7 @@ void drawText(QPainter &p, const QRect &area, const QString &text, const CellLoo
     QRect r = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
     if (r.width() <= 0 || r.height() <= 0)
         return;
-    int flags = alignFlags(l, false);
+    int flags = alignFlags(l);
     switch (l.orientation) {
     case 1:
     case 5: {   // letters stacked one under the other

@@ -269,8 +269,9 @@ TEST(TextRuns, FastGlyphsForSimpleTextsAndTheShaperForTheRest)
         EXPECT_EQ(!run.glyphs.isEmpty(), c.fast) << c.text.toStdString();
         // Either way the width is what the font's metrics say, give or take
         // the rounding of hinted advances.
-        if (c.fast)
+        if (c.fast) {
             EXPECT_NEAR(run.width, l.fm->horizontalAdvance(c.text), 2 + c.text.size() / 10) << c.text.toStdString();
+        }
         EXPECT_GT(run.width, 0);
     }
 }

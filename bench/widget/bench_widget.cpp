@@ -14,6 +14,7 @@
 namespace {
 
 using namespace grid;
+using namespace grid::widget;
 
 // Every visible cell holds a value; fonts, colours, alignments, borders and
 // a few merged areas vary across the sheet as on a report form.

@@ -114,7 +114,7 @@ void TSpreadSheetData::SaveToDataHolder(TSpreadSheet *target)
 // ---------------------------------------------------------------------------
 // TSpreadSheet
 
-TSpreadSheet::TSpreadSheet(QWidget *parent) : grid::TGridControl(parent)
+TSpreadSheet::TSpreadSheet(QWidget *parent) : grid::widget::TGridControl(parent)
 {
     resize(400, 300);
     FCalculator = std::make_unique<grid::calc::InstalledCalculator>(engine().workbook());

@@ -51,7 +51,7 @@ private:
     std::optional<Bytes> FStream;
 };
 
-class TSpreadSheet : public grid::TGridControl, public IGridControl {
+class TSpreadSheet : public grid::widget::TGridControl, public IGridControl {
     Q_OBJECT
 public:
     explicit TSpreadSheet(QWidget *parent = nullptr);

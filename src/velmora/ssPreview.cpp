@@ -118,7 +118,7 @@ TfrmPreview::TfrmPreview(QWidget *parent) : QDialog(parent)
     connect(BNext, &QToolButton::clicked, this, [this] { BNextClick(); });
     connect(BLast, &QToolButton::clicked, this, [this] { BLastClick(); });
 
-    PreviewControl = new grid::TGridPreview(this);
+    PreviewControl = new grid::widget::TGridPreview(this);
     layout->addWidget(PreviewControl, 1);
 
     connect(&ss::IdleNotifier::instance(), &ss::IdleNotifier::idle, this, [this] { ActionListUpdate(); });
@@ -157,7 +157,7 @@ int TfrmPreview::Execute(bool modal)
 {
     const int sheet = ss::GetActiveSheetIndex(*SpreadSheet);
     SpreadSheet->setProperty(m::AddressedSheet, sheet + 1);
-    PreviewControl->setProperty(grid::TGridPreview::GridWindow, SpreadSheet->getProperty(m::WindowHandle));
+    PreviewControl->setProperty(grid::widget::TGridPreview::GridWindow, SpreadSheet->getProperty(m::WindowHandle));
     if (!modal) {
         show();
         return 0;
@@ -176,7 +176,7 @@ void TfrmPreview::SetCurrentPage(int index)
     if (index == CurrentPage || index < 0 || index >= PageCount())
         return;
     CurrentPage = index;
-    PreviewControl->setProperty(grid::TGridPreview::PageShown, index + 1);
+    PreviewControl->setProperty(grid::widget::TGridPreview::PageShown, index + 1);
     edCurrentPage->setText(QString::number(index + 1));
 }
 
@@ -196,8 +196,8 @@ void TfrmPreview::cbViewPercentSelect()
     if (percent >= 0)
         text = text.left(percent).trimmed();
     const int value = toInteger(text);
-    PreviewControl->setProperty(grid::TGridPreview::ZoomMode, 2);
-    PreviewControl->setProperty(grid::TGridPreview::ZoomPercent, value);
+    PreviewControl->setProperty(grid::widget::TGridPreview::ZoomMode, 2);
+    PreviewControl->setProperty(grid::widget::TGridPreview::ZoomPercent, value);
 }
 
 bool TfrmPreview::eventFilter(QObject *watched, QEvent *event)
@@ -216,9 +216,9 @@ void TfrmPreview::ActionListUpdate()
 {
     if (cbViewPercent->hasFocus() || cbViewPercent->lineEdit()->hasFocus())
         return;
-    const int mode = int(PreviewControl->getProperty(grid::TGridPreview::ZoomMode).toInt());
+    const int mode = int(PreviewControl->getProperty(grid::widget::TGridPreview::ZoomMode).toInt());
     const QString text =
-        mode == 2 ? QString::number(PreviewControl->getProperty(grid::TGridPreview::ZoomPercent).toInt()) + "%"
+        mode == 2 ? QString::number(PreviewControl->getProperty(grid::widget::TGridPreview::ZoomPercent).toInt()) + "%"
                   : QString();
     if (cbViewPercent->currentText() != text)
         cbViewPercent->setEditText(text);
@@ -231,20 +231,20 @@ void TfrmPreview::PrintCmdExecute(bool withDialog)
 
 bool TfrmPreview::AskChoosePrinter() { return AskChoosePrinterBox(this); }
 
-void TfrmPreview::SetZoomMode(int mode) { PreviewControl->setProperty(grid::TGridPreview::ZoomMode, mode); }
+void TfrmPreview::SetZoomMode(int mode) { PreviewControl->setProperty(grid::widget::TGridPreview::ZoomMode, mode); }
 
 void TfrmPreview::ZoomInCmdExecute()
 {
-    const int current = int(PreviewControl->getProperty(grid::TGridPreview::ZoomPercent).toInt());
+    const int current = int(PreviewControl->getProperty(grid::widget::TGridPreview::ZoomPercent).toInt());
     SetZoomMode(2);
-    PreviewControl->setProperty(grid::TGridPreview::ZoomPercent, current + 10);
+    PreviewControl->setProperty(grid::widget::TGridPreview::ZoomPercent, current + 10);
 }
 
 void TfrmPreview::ZoomOutCmdExecute()
 {
-    const int current = int(PreviewControl->getProperty(grid::TGridPreview::ZoomPercent).toInt());
+    const int current = int(PreviewControl->getProperty(grid::widget::TGridPreview::ZoomPercent).toInt());
     SetZoomMode(2);
-    PreviewControl->setProperty(grid::TGridPreview::ZoomPercent, current - 10);
+    PreviewControl->setProperty(grid::widget::TGridPreview::ZoomPercent, current - 10);
 }
 
 std::function<bool()> &PrinterInstalled()

@@ -32,7 +32,7 @@ public:
     int PageCount() const;
     void SetCurrentPage(int index);
 
-    grid::TGridPreview *PreviewControl;
+    grid::widget::TGridPreview *PreviewControl;
     QWidget *Panel;
     QToolButton *BFirst, *BPrior, *BNext, *BLast, *BPrint, *BClose;
     QLineEdit *edCurrentPage;

@@ -413,7 +413,7 @@ TEST_F(Velmora, Preview)
     preview.WholePageCmd->trigger();
     preview.ActionListUpdate();
     EXPECT_EQ(preview.cbViewPercent->currentText(), "");
-    const int current = int(preview.PreviewControl->getProperty(grid::TGridPreview::ZoomPercent).toInt());
+    const int current = int(preview.PreviewControl->getProperty(grid::widget::TGridPreview::ZoomPercent).toInt());
     preview.ZoomInCmd->trigger();
     EXPECT_EQ(preview.PreviewControl->zoomPercent(), current + 10);
     preview.ZoomOutCmd->trigger();

@@ -2,6 +2,8 @@
 
 #include "grid/core/cell_format.h"
 
+#include <algorithm>
+
 namespace grid {
 
 Sheet::Sheet(std::string name) : name_(std::move(name)), folded_(foldCase(name_)) {}
@@ -64,6 +66,23 @@ Rect Sheet::usedRange() const
         }
     });
     return r;
+}
+
+Rect Sheet::usedPart(const Rect &block) const
+{
+    Rect b = block;
+    const Rect used = b.allColumns() || b.allRows() ? usedRange() : Rect{};
+    if (b.allColumns()) {
+        b.col1 = 0;
+        b.col2 = used.empty() ? 0 : used.col2;
+    }
+    if (b.allRows()) {
+        b.row1 = 0;
+        b.row2 = used.empty() ? 0 : used.row2;
+    }
+    b.col2 = std::min(b.col2, colCount() - 1);
+    b.row2 = std::min(b.row2, rowCount() - 1);
+    return b;
 }
 
 StyleId Sheet::columnStyle(int col) const

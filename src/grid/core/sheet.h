@@ -68,6 +68,11 @@ public:
     size_t cellCount() const;
     // Smallest rectangle holding every stored cell; empty Rect when none.
     Rect usedRange() const;
+    // A block with whole columns (rows) narrowed to the part in use and its
+    // far corner clamped to the sheet's size: what a user command over a
+    // selection touches (copying whole columns takes what is in use, not a
+    // million empty cells).
+    Rect usedPart(const Rect &block) const;
 
     // --- styles (own settings of each level; 0 = none) ---
     StyleId sheetStyle() const { return sheetStyle_; }

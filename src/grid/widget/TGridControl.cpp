@@ -2,17 +2,13 @@
 #include "grid/widget/type_editors.h"
 
 #include "grid/core/cell_format.h"
-#include "grid/widget/grid_clipboard.h"
 #include "grid/widget/grid_painter.h"
 #include "grid/widget/grid_units.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTabBar>
@@ -21,15 +17,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <set>
 
-namespace grid {
+namespace grid::widget {
 
 namespace {
-
-constexpr int kEdgeGrip = 3;        // pixels either side of a header edge that resize
-constexpr int kMinSectionPx = 2;
-constexpr int kWheelRows = 3;
 
 std::map<int64_t, TGridControl *> &handleRegistry()
 {
@@ -40,11 +31,6 @@ int64_t nextHandle()
 {
     static int64_t next = 0x1000;
     return next += 4;
-}
-
-std::string toUtf8(const QString &s)
-{
-    return s.toStdString();
 }
 
 } // namespace
@@ -62,19 +48,24 @@ public:
     }
     void structureChanged(int sheet) override
     {
-        if (sheet == g_.sheetIndex())
+        if (sheet == g_.sheetIndex()) {
+            g_.geomDirty_ = true;
             g_.relayout();
+        }
     }
     void sheetsChanged() override
     {
+        g_.geomDirty_ = true;
         g_.looks_.clear();
         if (g_.editor_ && !g_.workbook().validSheet(g_.editSheet_))
             g_.cancelEditing();
         g_.updateTabs();
         g_.relayout();
+        emit g_.selectionChanged();
     }
     void settingsChanged() override
     {
+        g_.geomDirty_ = true;
         g_.looks_.clear();
         g_.updateScrollBarPolicy();
         g_.updateTabs();
@@ -88,11 +79,13 @@ public:
             g_.cancelEditing();
         const int old = g_.lastSheet_;
         g_.lastSheet_ = sheet;
+        g_.geomDirty_ = true;
         g_.leftCol_ = g_.topRow_ = 0;
         g_.updateTabs();
         g_.relayout();
         g_.ensureVisible(g_.sheet().activeCol(), g_.sheet().activeRow());
         emit g_.OnSheetChanged(old + 1, sheet + 1);
+        emit g_.selectionChanged();
     }
     void activeCellChanged(int sheet, int col, int row) override
     {
@@ -103,8 +96,10 @@ public:
     }
     void selectionChanged(int sheet) override
     {
-        if (sheet == g_.sheetIndex())
+        if (sheet == g_.sheetIndex()) {
             g_.viewport()->update();
+            emit g_.selectionChanged();
+        }
     }
     void redrawChanged(bool enabled) override
     {
@@ -116,6 +111,7 @@ public:
             g_.renderViewport(p, g_.frozen_.rect());
         } else {
             g_.frozen_ = QPixmap();
+            g_.geomDirty_ = true;
             g_.relayout();
         }
     }
@@ -129,7 +125,8 @@ private:
 
 TGridControl::TGridControl(QWidget *parent)
     : QAbstractScrollArea(parent), engine_(std::make_unique<GridControl>()),
-      listener_(std::make_unique<Listener>(*this))
+      listener_(std::make_unique<Listener>(*this)),
+      gate_(engine_->workbook(), [this](int c, int r) { return cellLocked(c, r); })
 {
     workbook().addListener(listener_.get());
     workbook().setTextMeasurer(&measurer_);
@@ -234,7 +231,18 @@ ViewMetrics TGridControl::metrics() const
 
 const GridGeometry &TGridControl::gridGeometry()
 {
-    geom_.layout(sheet(), metrics(), viewport()->size(), leftCol_, topRow_);
+    // Laid out again only when something it depends on changed: the sheet
+    // (every change of a sheet counts up its change counter), the
+    // resolution or default font, the viewport's size or the scroll position.
+    const Sheet &sh = sheet();
+    const ViewMetrics m = metrics();
+    const QSize size = viewport()->size();
+    if (geomDirty_ || geom_.sheet() != &sh || geomCounter_ != sh.changeCounter() || geom_.metrics() != m ||
+        geom_.viewport() != size || geom_.leftCol() != leftCol_ || geom_.topRow() != topRow_) {
+        geom_.layout(sh, m, size, leftCol_, topRow_);
+        geomCounter_ = sh.changeCounter();
+        geomDirty_ = false;
+    }
     leftCol_ = geom_.leftCol();
     topRow_ = geom_.topRow();
     return geom_;
@@ -428,38 +436,9 @@ bool TGridControl::cellLocked(int col, int row) const
     return looks.look(workbook(), sheetIndex(), col, row).locked;
 }
 
-int TGridControl::lastCol() const
+Navigator TGridControl::navigator() const
 {
-    return std::max(0, sheet().colCount() - 1);
-}
-
-int TGridControl::lastRow() const
-{
-    return std::max(0, sheet().rowCount() - 1);
-}
-
-// With the column (row) restriction on (99, 100), the active cell goes no
-// further than one past the last column (row) holding data, so a list can
-// grow by one entry at a time but the user does not wander into the void.
-int TGridControl::navLastCol() const
-{
-    if (!sheet().setting(member::RestrictCols).toBool())
-        return lastCol();
-    const Rect used = sheet().usedRange();
-    return std::min(lastCol(), used.empty() ? 0 : used.col2 + 1);
-}
-
-int TGridControl::navLastRow() const
-{
-    if (!sheet().setting(member::RestrictRows).toBool())
-        return lastRow();
-    const Rect used = sheet().usedRange();
-    return std::min(lastRow(), used.empty() ? 0 : used.row2 + 1);
-}
-
-bool TGridControl::hasValue(int c, int r) const
-{
-    return !sheet().value(c, r).isEmpty();
+    return Navigator(workbook(), sheetIndex(), [this](int c, int r) { return cellLocked(c, r); });
 }
 
 Rect TGridControl::normalized(Rect b) const
@@ -488,43 +467,26 @@ Rect TGridControl::activeBlock() const
 }
 
 // ---------------------------------------------------------------------------
-// the write gate
+// user writes through the gate
 
 bool TGridControl::userCanWrite(int col, int row) const
 {
-    const int mode = operationMode();
-    if (mode == 1 || mode >= 3)
-        return false;
-    if (col < 0 || row < 0 || col > lastCol() || row > lastRow())
-        return false;
-    return !(protectedBook() && cellLocked(col, row));
+    return gate_.canWrite(col, row);
 }
 
 bool TGridControl::userCanWriteBlock(const Rect &block) const
 {
-    Rect b = clip::concreteBlock(workbook(), sheetIndex(), block);
-    for (int r = b.row1; r <= b.row2; ++r)
-        for (int c = b.col1; c <= b.col2; ++c)
-            if (!userCanWrite(c, r))
-                return false;
-    return true;
+    return gate_.canWriteBlock(block);
 }
 
 bool TGridControl::userWriteText(int col, int row, const QString &input, QString *error)
 {
-    if (!userCanWrite(col, row))
-        return false;
-    Workbook &wb = workbook();
-    const int s = sheetIndex();
-    // The cell's type converts and checks the text (letter case, length,
-    // allowed characters, dates, numbers, limits, lists, masks).
     std::string err;
-    if (!wb.typeText(s, col, row, toUtf8(input), &err)) {
-        if (error)
-            *error = QString::fromStdString(err);
-        return false;
-    }
-    return true;
+    if (gate_.writeText(col, row, input.toStdString(), &err))
+        return true;
+    if (error)
+        *error = QString::fromStdString(err);
+    return false;
 }
 
 int TGridControl::userClear(const Rect &block)
@@ -538,7 +500,7 @@ int TGridControl::userClear(const Rect &block)
     });
     int cleared = 0;
     for (auto [c, r] : cells) {
-        if (!userCanWrite(c, r))
+        if (!gate_.canWrite(c, r))
             continue;
         if (!wb.formula(s, c, r).empty())
             wb.setFormula(s, Rect::cell(c, r), "");
@@ -551,12 +513,8 @@ int TGridControl::userClear(const Rect &block)
 
 bool TGridControl::userMoveBlock(const Rect &block, int destCol, int destRow)
 {
-    Rect b = clip::concreteBlock(workbook(), sheetIndex(), normalized(block));
-    if (b.empty() || destCol < 0 || destRow < 0 || destCol + b.width() - 1 > lastCol() ||
-        destRow + b.height() - 1 > lastRow())
-        return false;
-    Rect dest{destCol, destRow, destCol + b.width() - 1, destRow + b.height() - 1};
-    if (!userCanWriteBlock(b) || !userCanWriteBlock(dest))
+    Rect b;
+    if (!gate_.canMoveBlock(normalized(block), destCol, destRow, &b))
         return false;
     return workbook().moveBlock(sheetIndex(), b, destCol, destRow);
 }
@@ -573,45 +531,10 @@ bool TGridControl::userMoveRows(int from, int count, int to)
 
 bool TGridControl::userMoveSpan(bool columns, int from, int count, int to)
 {
-    const int mode = operationMode();
-    if (mode == 1 || mode >= 3 || count <= 0 || from < 0 || to < 0)
-        return false;
-    const int last = columns ? lastCol() : lastRow();
-    if (from + count - 1 > last || to + count - 1 > last)
+    if (!gate_.canMoveSpan(columns, from, count, to))
         return false;
     if (from == to)
         return true;
-    if (protectedBook()) {
-        // Every column (row) from the span to where it goes shifts: none of
-        // them may hold a locked cell.
-        const int lo = std::min(from, to), hi = std::max(from, to) + count - 1;
-        const Workbook &wb = workbook();
-        const int s = sheetIndex();
-        for (int i = lo; i <= hi; ++i)
-            if (wb.cellSetting(s, columns ? i : -1, columns ? -1 : i, member::Locked).toBool())
-                return false;
-        bool locked = false;
-        const Rect span = columns ? Rect::columns(lo, hi) : Rect::rows(lo, hi);
-        sheet().forEachCell(span, [&](int c, int r, const Cell &) {
-            locked = locked || wb.cellSetting(s, c, r, member::Locked).toBool();
-        });
-        // Rows (columns) with settings of their own cross the span too.
-        std::vector<int> styled;
-        if (columns)
-            sheet().rows().forRows(0, kMaxRows, [&](const RowEntry &re) {
-                if (re.style != 0)
-                    styled.push_back(re.row);
-            });
-        else
-            for (const auto &[c, e] : sheet().columns())
-                if (e.style != 0)
-                    styled.push_back(c);
-        for (int other : styled)
-            for (int i = lo; i <= hi && !locked; ++i)
-                locked = wb.cellSetting(s, columns ? i : other, columns ? other : i, member::Locked).toBool();
-        if (locked)
-            return false;
-    }
     Workbook &wb = workbook();
     const bool ok = columns ? wb.moveColumns(sheetIndex(), from, count, to) : wb.moveRows(sheetIndex(), from, count, to);
     if (ok) {
@@ -621,191 +544,8 @@ bool TGridControl::userMoveSpan(bool columns, int from, int count, int to)
     return ok;
 }
 
-// The boundary nearest to a point of the header strip: the column (row)
-// before which a dragged span would land; one past the last visible one at
-// the far end.
-int TGridControl::dropGap(bool columns, const QPoint &pos) const
-{
-    const GridGeometry &g = geom_;
-    const int v = columns ? pos.x() : pos.y();
-    const auto &secs = columns ? g.cols() : g.rows();
-    if (secs.empty())
-        return -1;
-    for (const Section &sec : secs)
-        if (sec.size > 0 && v < sec.pos + sec.size / 2)
-            return sec.index;
-    return std::min(secs.back().index + 1, (columns ? lastCol() : lastRow()) + 1);
-}
-
-void TGridControl::paintMoveMarker(QPainter &p)
-{
-    if ((drag_ != Drag::MoveColumns && drag_ != Drag::MoveRows) || moveGap_ < 0)
-        return;
-    const GridGeometry &g = geom_;
-    const bool columns = drag_ == Drag::MoveColumns;
-    const int at = columns ? g.colX(moveGap_) : g.rowY(moveGap_);
-    const QColor c = palette().color(QPalette::Highlight);
-    if (columns)
-        p.fillRect(QRect(at - 1, 0, 3, g.cellsBottom()), c);
-    else
-        p.fillRect(QRect(0, at - 1, g.cellsRight(), 3), c);
-}
-
-// ---------------------------------------------------------------------------
-// clipboard
-
-bool TGridControl::copySelection()
-{
-    if (workbook().setting(member::EditCommandsOff).toBool())
-        return false;
-    Rect b = normalized(selectionBlock());
-    auto *mime = new QMimeData;
-    mime->setText(clip::toTsv(workbook(), sheetIndex(), b));
-    mime->setData(QString::fromLatin1(clip::kNativeMime), clip::toNative(clip::capture(workbook(), sheetIndex(), b)));
-    QGuiApplication::clipboard()->setMimeData(mime);
-    return true;
-}
-
-bool TGridControl::cutSelection()
-{
-    if (!copySelection())
-        return false;
-    userClear(normalized(selectionBlock()));
-    return true;
-}
-
-bool TGridControl::pasteAtSelection()
-{
-    if (workbook().setting(member::EditCommandsOff).toBool())
-        return false;
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime)
-        return false;
-    Rect target = clip::concreteBlock(workbook(), sheetIndex(), normalized(selectionBlock()));
-    const QString native = QString::fromLatin1(clip::kNativeMime);
-    if (mime->hasFormat(native) && pasteNative(mime->data(native), target))
-        return true;
-    if (mime->hasText())
-        return pasteText(mime->text(), target);
-    return false;
-}
-
-bool TGridControl::pasteNative(const QByteArray &bytes, const Rect &target)
-{
-    std::string err;
-    std::optional<clip::ClipBlock> blk = clip::fromNative(bytes, &err);
-    if (!blk)
-        return false;
-    Workbook &wb = workbook();
-    const int s = sheetIndex();
-    const bool guard = protectedBook();
-    // A single copied cell fills a larger selected block.
-    const bool fill = blk->cols == 1 && blk->rows == 1 && (target.width() > 1 || target.height() > 1);
-    const int cols = fill ? target.width() : blk->cols;
-    const int rows = fill ? target.height() : blk->rows;
-    std::vector<const clip::ClipCell *> at(size_t(blk->cols) * size_t(blk->rows), nullptr);
-    for (const clip::ClipCell &c : blk->cells)
-        at[size_t(c.dr) * size_t(blk->cols) + size_t(c.dc)] = &c;
-    bool any = false;
-    {
-        Workbook::Batch batch(wb);
-        for (int dr = 0; dr < rows; ++dr)
-            for (int dc = 0; dc < cols; ++dc) {
-                const int c = target.col1 + dc, r = target.row1 + dr;
-                if (c > lastCol() || r > lastRow() || !userCanWrite(c, r))
-                    continue;
-                const clip::ClipCell *src = fill ? at[0] : at[size_t(dr) * size_t(blk->cols) + size_t(dc)];
-                StyleEntries style = src ? src->style : StyleEntries{};
-                if (guard) {
-                    // The lock state of a cell is the form's, not the clipboard's.
-                    std::erase_if(style, [](const StyleEntry &e) { return e.first == member::Locked; });
-                    style.emplace_back(member::Locked, Variant(false));
-                }
-                const bool hadFormula = !wb.formula(s, c, r).empty();
-                wb.setCellRaw(s, c, r, src ? src->value() : CellValue{}, wb.styles().intern(std::move(style)));
-                std::string formula = src ? src->formula : std::string();
-                // Relative references move with the copy, as in any spreadsheet.
-                if (!formula.empty() && blk->originCol >= 0 && wb.calculator())
-                    formula = wb.calculator()->translate(formula, c - (blk->originCol + src->dc),
-                                                         r - (blk->originRow + src->dr));
-                if (hadFormula || !formula.empty())
-                    wb.setFormula(s, Rect::cell(c, r), formula);
-                any = true;
-            }
-        if (!guard && !fill)
-            for (const Rect &m : blk->merges) {
-                Rect t{target.col1 + m.col1, target.row1 + m.row1, target.col1 + m.col2, target.row1 + m.row2};
-                if (t.col2 <= lastCol() && t.row2 <= lastRow())
-                    wb.addMerge(s, t);
-            }
-    }
-    if (any)
-        wb.setModified(true);
-    return any;
-}
-
-bool TGridControl::pasteText(const QString &text, const Rect &target)
-{
-    std::vector<QStringList> rows = clip::parseTsv(text);
-    if (rows.empty())
-        return false;
-    Workbook &wb = workbook();
-    const bool fill = rows.size() == 1 && rows[0].size() == 1 && (target.width() > 1 || target.height() > 1);
-    bool any = false;
-    // Texts a cell's type refuses leave that cell as it was; the first
-    // reason is shown once the paste is done.
-    QString firstRefusal;
-    auto write = [&](int c, int r, const QString &t) {
-        QString err;
-        const bool ok = userWriteText(c, r, t, &err);
-        if (!ok && firstRefusal.isEmpty())
-            firstRefusal = err;
-        return ok;
-    };
-    std::optional<Workbook::Batch> batch;
-    if (fill || rows.size() > 1 || rows[0].size() > 1)
-        batch.emplace(wb);
-    if (fill) {
-        for (int r = target.row1; r <= target.row2; ++r)
-            for (int c = target.col1; c <= target.col2; ++c)
-                any |= write(c, r, rows[0][0]);
-    } else {
-        for (size_t i = 0; i < rows.size(); ++i)
-            for (qsizetype j = 0; j < rows[i].size(); ++j) {
-                const int c = target.col1 + int(j), r = target.row1 + int(i);
-                if (c <= lastCol() && r <= lastRow())
-                    any |= write(c, r, rows[i][j]);
-            }
-    }
-    batch.reset();
-    reportRefusal(firstRefusal);
-    if (any)
-        wb.setModified(true);
-    return any;
-}
-
 // ---------------------------------------------------------------------------
 // navigation
-
-int TGridControl::visibleNeighbourCol(int c, int step) const
-{
-    const Sheet &sh = sheet();
-    const int last = navLastCol();
-    for (int n = c + step; n >= 0 && n <= last; n += step)
-        if (!sh.columnHidden(n))
-            return n;
-    return c;
-}
-
-int TGridControl::visibleNeighbourRow(int r, int step) const
-{
-    const Sheet &sh = sheet();
-    const int last = navLastRow();
-    for (int n = r + step; n >= 0 && n <= last; n += step)
-        if (!sh.rowHidden(n))
-            return n;
-    return r;
-}
 
 void TGridControl::selectBlock(const Rect &b, int activeCol, int activeRow, bool add)
 {
@@ -825,24 +565,13 @@ void TGridControl::selectBlock(const Rect &b, int activeCol, int activeRow, bool
 
 void TGridControl::setActiveCell(int col, int row, bool extend)
 {
-    col = std::clamp(col, 0, navLastCol());
-    row = std::clamp(row, 0, navLastRow());
+    const Navigator nav = navigator();
+    col = std::clamp(col, 0, nav.navLastCol());
+    row = std::clamp(row, 0, nav.navLastRow());
     if (extend && operationMode() != 3) {
         const int ac = sheet().activeCol(), ar = sheet().activeRow();
-        Rect b = normalized(Rect{ac, ar, col, row});
         // A block that touches a merged area takes all of it.
-        for (int guard = 0; guard < 8; ++guard) {
-            Rect grown = b;
-            for (const Rect &m : sheet().merges().overlapping(b)) {
-                grown.col1 = std::min(grown.col1, m.col1);
-                grown.row1 = std::min(grown.row1, m.row1);
-                grown.col2 = std::max(grown.col2, m.col2);
-                grown.row2 = std::max(grown.row2, m.row2);
-            }
-            if (grown == b)
-                break;
-            b = grown;
-        }
+        const Rect b = nav.coverMerges(normalized(Rect{ac, ar, col, row}));
         anchorCol_ = col;
         anchorRow_ = row;
         selectBlock(b, ac, ar);
@@ -864,183 +593,30 @@ void TGridControl::setActiveCell(int col, int row, bool extend)
 
 void TGridControl::moveBy(int dc, int dr, bool extend)
 {
-    int c = extend ? anchorCol_ : sheet().activeCol();
-    int r = extend ? anchorRow_ : sheet().activeRow();
-    if (!extend)
-        if (auto m = sheet().merges().find(c, r)) {
-            // Step off the far side of a merged area.
-            if (dc > 0)
-                c = m->col2;
-            if (dr > 0)
-                r = m->row2;
-        }
-    const int step = std::max(std::abs(dc), std::abs(dr));
-    for (int i = 0; i < step; ++i) {
-        if (dc)
-            c = visibleNeighbourCol(c, dc > 0 ? 1 : -1);
-        if (dr)
-            r = visibleNeighbourRow(r, dr > 0 ? 1 : -1);
-    }
-    setActiveCell(c, r, extend);
+    const int c = extend ? anchorCol_ : sheet().activeCol();
+    const int r = extend ? anchorRow_ : sheet().activeRow();
+    const CellPos p = navigator().moveBy(c, r, dc, dr, !extend);
+    setActiveCell(p.col, p.row, extend);
 }
 
 void TGridControl::moveToEdge(int dc, int dr, bool extend)
 {
-    int c = extend ? anchorCol_ : sheet().activeCol();
-    int r = extend ? anchorRow_ : sheet().activeRow();
-    auto next = [&](int cc, int rr, int &nc, int &nr) {
-        nc = dc ? visibleNeighbourCol(cc, dc) : cc;
-        nr = dr ? visibleNeighbourRow(rr, dr) : rr;
-        return nc != cc || nr != rr;
-    };
-    int nc, nr;
-    if (!next(c, r, nc, nr)) {
-        setActiveCell(c, r, extend);
-        return;
-    }
-    if (hasValue(c, r) && hasValue(nc, nr)) {
-        // Run to the last filled cell of this block.
-        while (hasValue(nc, nr)) {
-            c = nc, r = nr;
-            if (!next(c, r, nc, nr))
-                break;
-        }
-    } else if (dr != 0) {
-        // Jump to the next filled cell in the column, or to the edge.
-        int target = dr > 0 ? lastRow() : 0;
-        const int from = r;
-        if (dr > 0)
-            sheet().rows().forRows(from + 1, lastRow(), [&](const RowEntry &re) {
-                if (target == lastRow() || re.row < target)
-                    if (const Cell *cell = re.find(c); cell && cell->kind() != ValueKind::Empty)
-                        target = std::min(target, re.row);
-            });
-        else
-            sheet().rows().forRows(0, from - 1, [&](const RowEntry &re) {
-                if (const Cell *cell = re.find(c); cell && cell->kind() != ValueKind::Empty)
-                    target = std::max(target, re.row);
-            });
-        r = target;
-    } else {
-        c = nc;
-        while (!hasValue(c, r)) {
-            int n = visibleNeighbourCol(c, dc);
-            if (n == c)
-                break;
-            c = n;
-        }
-    }
-    setActiveCell(c, r, extend);
+    const int c = extend ? anchorCol_ : sheet().activeCol();
+    const int r = extend ? anchorRow_ : sheet().activeRow();
+    const CellPos p = navigator().moveToEdge(c, r, dc, dr);
+    setActiveCell(p.col, p.row, extend);
 }
 
 QPoint TGridControl::nextCell(int col, int row, bool forward) const
 {
-    if (protectedBook()) {
-        QPoint p = nextUnlockedCell(col, row, forward);
-        return p.x() < 0 ? QPoint(col, row) : p;
-    }
-    int c = col, r = row;
-    if (auto m = sheet().merges().find(c, r); m && forward)
-        c = m->col2;
-    int n = visibleNeighbourCol(c, forward ? 1 : -1);
-    if (n != c)
-        return QPoint(n, r);
-    // Past the end of the row: on to the next (previous) row.
-    int nr = visibleNeighbourRow(r, forward ? 1 : -1);
-    if (nr == r)
-        nr = forward ? 0 : navLastRow();
-    int first = forward ? -1 : navLastCol() + 1;
-    int nc = visibleNeighbourCol(first, forward ? 1 : -1);
-    if (nc == first)
-        nc = c;
-    return QPoint(nc, nr);
+    const CellPos p = navigator().nextCell(col, row, forward);
+    return QPoint(p.col, p.row);
 }
 
 QPoint TGridControl::nextUnlockedCell(int col, int row, bool forward) const
 {
-    const Sheet &sh = sheet();
-    const StyleTable &st = workbook().styles();
-    auto setsLocked = [&](StyleId id, bool &v) {
-        if (const Variant *p = st.find(id, member::Locked)) {
-            v = p->toBool();
-            return true;
-        }
-        return false;
-    };
-    bool sheetLocked = false;
-    if (!setsLocked(sh.sheetStyle(), sheetLocked))
-        sheetLocked = memberDefault(*findMember(member::Locked)).toBool();
-    std::vector<int> unlockedCols;
-    for (const auto &[c, e] : sh.columns()) {
-        bool v = true;
-        if (setsLocked(e.style, v) && !v)
-            unlockedCols.push_back(c);
-    }
-    const int lc = lastCol(), lr = lastRow();
-    auto usable = [&](int c, int r) {
-        if (c < 0 || c > lc || sh.columnHidden(c))
-            return false;
-        if (auto m = sh.merges().find(c, r); m && (m->col1 != c || m->row1 != r))
-            return false;
-        return !cellLocked(c, r);
-    };
-    // First usable column of row r strictly after `from` in the direction.
-    auto searchRow = [&](int r, int from) -> int {
-        if (sh.rowHidden(r))
-            return -1;
-        bool rowVal = true;
-        const bool rowSets = setsLocked(sh.rowStyle(r), rowVal);
-        const bool dense = rowSets ? !rowVal : !sheetLocked;
-        if (dense) {
-            for (int c = forward ? from + 1 : from - 1; c >= 0 && c <= lc; c += forward ? 1 : -1)
-                if (usable(c, r))
-                    return c;
-            return -1;
-        }
-        std::set<int> cand;
-        if (const RowEntry *re = sh.rows().find(r))
-            for (const Cell &cell : re->cells)
-                cand.insert(cell.col());
-        if (!rowSets)
-            cand.insert(unlockedCols.begin(), unlockedCols.end());
-        if (forward) {
-            for (auto it = cand.upper_bound(from); it != cand.end(); ++it)
-                if (usable(*it, r))
-                    return *it;
-        } else {
-            for (auto it = std::make_reverse_iterator(cand.lower_bound(from)); it != cand.rend(); ++it)
-                if (usable(*it, r))
-                    return *it;
-        }
-        return -1;
-    };
-    if (int c = searchRow(row, col); c >= 0)
-        return QPoint(c, row);
-    const bool sparse = sheetLocked && unlockedCols.empty();
-    const int restart = forward ? -1 : lc + 1;
-    if (sparse) {
-        // Only rows in use can hold an unlocked cell.
-        std::vector<int> rowsInUse;
-        sh.rows().forRows(0, lr, [&](const RowEntry &re) { rowsInUse.push_back(re.row); });
-        auto it = std::upper_bound(rowsInUse.begin(), rowsInUse.end(), row);
-        const size_t n = rowsInUse.size();
-        size_t start = forward ? size_t(it - rowsInUse.begin())
-                               : size_t(std::lower_bound(rowsInUse.begin(), rowsInUse.end(), row) - rowsInUse.begin());
-        for (size_t k = 0; k < n + 1 && n > 0; ++k) {
-            size_t i = forward ? (start + k) % n : (start + n - 1 - (k % n)) % n;
-            int r = rowsInUse[i];
-            int from = (r == row && k > 0) ? restart : restart;
-            if (int c = searchRow(r, from); c >= 0)
-                return QPoint(c, r);
-        }
-        return QPoint(-1, -1);
-    }
-    for (long long k = 1; k <= (long long)lr + 1; ++k) {
-        int r = int(forward ? (row + k) % (lr + 1) : ((row - k) % (lr + 1) + (lr + 1)) % (lr + 1));
-        if (int c = searchRow(r, restart); c >= 0)
-            return QPoint(c, r);
-    }
-    return QPoint(-1, -1);
+    const CellPos p = navigator().nextUnlockedCell(col, row, forward);
+    return QPoint(p.col, p.row);
 }
 
 void TGridControl::tabMove(bool forward)
@@ -1051,22 +627,10 @@ void TGridControl::tabMove(bool forward)
 
 void TGridControl::enterMove(Qt::KeyboardModifiers mods)
 {
-    int action = int(workbook().setting(member::EnterAction).toInt());
+    const int action = int(workbook().setting(member::EnterAction).toInt());
     const bool back = mods & Qt::ShiftModifier;
-    switch (action) {
-    case 1: moveBy(0, back ? 1 : -1, false); break;
-    case 2: moveBy(0, back ? -1 : 1, false); break;
-    case 3: moveBy(back ? 1 : -1, 0, false); break;
-    case 4: moveBy(back ? -1 : 1, 0, false); break;
-    case 5: tabMove(!back); break;
-    case 6: tabMove(back); break;
-    case 8: {
-        int r = visibleNeighbourRow(sheet().activeRow(), back ? -1 : 1);
-        setActiveCell(visibleNeighbourCol(-1, 1), r);
-        break;
-    }
-    default: break;   // 0 none, 7 the same cell
-    }
+    if (auto p = navigator().afterEnter(action, back, sheet().activeCol(), sheet().activeRow()))
+        setActiveCell(p->col, p->row);
 }
 
 // ---------------------------------------------------------------------------
@@ -1105,13 +669,11 @@ bool TGridControl::startEditing(const QString &typed, bool replace)
         return true;
     Rect a = activeBlock();
     const int c = a.col1, r = a.row1;
-    if (!userCanWrite(c, r))
-        return false;
+    if (!gate_.canEdit(c, r))
+        return false;   // locked, a list mode, or check boxes, buttons, pictures, static text
     Workbook &wb = workbook();
     const int s = sheetIndex();
     const int type = wb.cellType(s, c, r);
-    if (!typeTakesTypedText(type))
-        return false;   // check boxes, buttons, pictures, static text
     EditorRequest req{type, c, r, viewport()};
     auto it = factories_.find(type);
     editor_ = it != factories_.end() ? it->second(req) : nullptr;
@@ -1293,23 +855,17 @@ void TGridControl::keyPressEvent(QKeyEvent *e)
             moveBy(0, pageRows, shift);
         }
         return;
-    case Qt::Key_Home:
+    case Qt::Key_Home: {
+        const Navigator nav = navigator();
         if (ctrl)
-            setActiveCell(visibleNeighbourCol(-1, 1), visibleNeighbourRow(-1, 1), shift);
+            setActiveCell(nav.visibleNeighbourCol(-1, 1), nav.visibleNeighbourRow(-1, 1), shift);
         else
-            setActiveCell(visibleNeighbourCol(-1, 1), shift ? anchorRow_ : sheet().activeRow(), shift);
+            setActiveCell(nav.visibleNeighbourCol(-1, 1), shift ? anchorRow_ : sheet().activeRow(), shift);
         return;
+    }
     case Qt::Key_End: {
-        Rect used = sheet().usedRange();
-        if (ctrl) {
-            setActiveCell(used.empty() ? 0 : used.col2, used.empty() ? 0 : used.row2, shift);
-        } else {
-            const int r = shift ? anchorRow_ : sheet().activeRow();
-            int c = 0;
-            if (const RowEntry *re = sheet().rows().find(r); re && !re->cells.empty())
-                c = re->cells.back().col();
-            setActiveCell(c, r, shift);
-        }
+        const CellPos p = ctrl ? navigator().lastUsedCell() : navigator().rowEnd(shift ? anchorRow_ : sheet().activeRow());
+        setActiveCell(p.col, p.row, shift);
         return;
     }
     case Qt::Key_Tab:
@@ -1355,7 +911,7 @@ void TGridControl::keyPressEvent(QKeyEvent *e)
 }
 
 // ---------------------------------------------------------------------------
-// mouse
+// geometry in twips
 
 int TGridControl::pxToTwipsX(int px) const
 {
@@ -1366,302 +922,6 @@ int TGridControl::pxToTwipsY(int px) const
 {
     return units::pixelsToTwips(px, logicalDpiY());
 }
-
-int TGridControl::columnEdgeAt(const QPoint &pos) const
-{
-    const GridGeometry &g = geom_;
-    if (pos.y() < 0 || pos.y() >= g.headerHeight())
-        return -1;
-    for (const Section &s : g.cols())
-        if (std::abs(pos.x() - s.end()) <= kEdgeGrip)
-            return s.index;
-    return -1;
-}
-
-int TGridControl::rowEdgeAt(const QPoint &pos) const
-{
-    const GridGeometry &g = geom_;
-    if (pos.x() < 0 || pos.x() >= g.headerWidth())
-        return -1;
-    for (const Section &s : g.rows())
-        if (std::abs(pos.y() - s.end()) <= kEdgeGrip)
-            return s.index;
-    return -1;
-}
-
-void TGridControl::mousePressEvent(QMouseEvent *e)
-{
-    const QPoint pos = e->position().toPoint();
-    const GridGeometry &g = gridGeometry();
-    const int c = g.colAt(pos.x()), r = g.rowAt(pos.y());
-    if (editor_)
-        commitEditing();
-    if (editor_)
-        return;   // the text was refused: stay in the editor
-    setFocus(Qt::MouseFocusReason);
-    pressPos_ = pos;
-    if (e->button() == Qt::RightButton) {
-        if (c != -2 && r != -2)
-            emit OnRightClick(0, c + 1, r + 1, pos.x(), pos.y());
-        return;
-    }
-    if (e->button() != Qt::LeftButton)
-        return;
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    const bool ctrl = e->modifiers() & Qt::ControlModifier && operationMode() != 3;
-    if (int ec = columnEdgeAt(pos); ec >= 0) {
-        drag_ = Drag::ResizeCol;
-        resizeIndex_ = ec;
-        resizeStart_ = pos.x();
-        resizeOrig_ = g.colWidthPx(ec);
-        return;
-    }
-    if (int er = rowEdgeAt(pos); er >= 0) {
-        drag_ = Drag::ResizeRow;
-        resizeIndex_ = er;
-        resizeStart_ = pos.y();
-        resizeOrig_ = g.rowHeightPx(er);
-        return;
-    }
-    if (c == -2 || r == -2)
-        return;
-    if (c == -1 && r == -1) {
-        selectBlock(Rect::wholeSheet(), sheet().activeCol(), sheet().activeRow());
-        return;
-    }
-    // Dragging already selected whole columns (rows) by their header moves them.
-    if ((r == -1 || c == -1) && !shift && !ctrl) {
-        const Rect sel = normalized(selectionBlock());
-        const bool columns = r == -1;
-        const bool allowed = sheet().setting(columns ? member::AllowColMove : member::AllowRowMove).toBool();
-        if (allowed && sheet().selection().size() <= 1 &&
-            (columns ? sel.allRows() && !sel.allColumns() && c >= sel.col1 && c <= sel.col2
-                     : sel.allColumns() && !sel.allRows() && r >= sel.row1 && r <= sel.row2)) {
-            drag_ = columns ? Drag::MoveColumns : Drag::MoveRows;
-            moveSource_ = sel;
-            moveGap_ = -1;
-            return;
-        }
-    }
-    if (r == -1) {   // column header
-        const int from = shift ? anchorCol_ : c;
-        drag_ = Drag::Columns;
-        if (!shift)
-            anchorCol_ = c;
-        selectBlock(Rect::columns(std::min(from, c), std::max(from, c)), c, std::max(topRow_, 0), ctrl);
-        return;
-    }
-    if (c == -1) {   // row header
-        const int from = shift ? anchorRow_ : r;
-        drag_ = Drag::Rows;
-        if (!shift)
-            anchorRow_ = r;
-        selectBlock(Rect::rows(std::min(from, r), std::max(from, r)), visibleNeighbourCol(-1, 1), r, ctrl);
-        return;
-    }
-    // Drag and drop of cells starts on the frame of the selected block.
-    if (workbook().setting(member::AllowDragDrop).toBool() && !shift && !ctrl) {
-        Rect b = normalized(selectionBlock());
-        if (!b.allColumns() && !b.allRows()) {
-            QRect br = g.areaRect(b);
-            QRect outer = br.adjusted(-kEdgeGrip, -kEdgeGrip, kEdgeGrip, kEdgeGrip);
-            QRect inner = br.adjusted(kEdgeGrip, kEdgeGrip, -kEdgeGrip, -kEdgeGrip);
-            if (outer.contains(pos) && !inner.contains(pos)) {
-                drag_ = Drag::MoveCells;
-                moveSource_ = b;
-                return;
-            }
-        }
-    }
-    drag_ = Drag::Cells;
-    if (ctrl) {
-        anchorCol_ = c;
-        anchorRow_ = r;
-        Rect b = Rect::cell(c, r);
-        if (auto m = sheet().merges().find(c, r))
-            b = *m;
-        selectBlock(b, b.col1, b.row1, true);
-    } else {
-        setActiveCell(c, r, shift);
-        // Check boxes, buttons, drop-down and spin buttons act on the click.
-        if (!shift && activateTypedCell(*this, c, r, &pos)) {
-            drag_ = Drag::None;
-            if (workbook().cellType(sheetIndex(), c, r) == celltype::Button) {
-                pressedCol_ = c;
-                pressedRow_ = r;
-                viewport()->update();
-            }
-        }
-    }
-}
-
-void TGridControl::mouseMoveEvent(QMouseEvent *e)
-{
-    const QPoint pos = e->position().toPoint();
-    const GridGeometry &g = gridGeometry();
-    switch (drag_) {
-    case Drag::None:
-        if (tip_ && tip_->isVisible() && !tipRect_.contains(pos))
-            hideTextTip();
-        if (columnEdgeAt(pos) >= 0)
-            viewport()->setCursor(Qt::SplitHCursor);
-        else if (rowEdgeAt(pos) >= 0)
-            viewport()->setCursor(Qt::SplitVCursor);
-        else
-            viewport()->unsetCursor();
-        return;
-    case Drag::ResizeCol: {
-        const int px = std::max(kMinSectionPx, resizeOrig_ + pos.x() - resizeStart_);
-        const double pt = units::pixelsToPoints(px, g.metrics().dpiX);
-        workbook().setColumnWidth(sheetIndex(), resizeIndex_, resizeIndex_,
-                                  std::max(0.0, pointsToColumnWidth(pt, g.metrics().digitWidthPt)));
-        return;
-    }
-    case Drag::ResizeRow: {
-        const int px = std::max(kMinSectionPx, resizeOrig_ + pos.y() - resizeStart_);
-        workbook().setRowHeight(sheetIndex(), resizeIndex_, resizeIndex_, units::pixelsToPoints(px, g.metrics().dpiY));
-        return;
-    }
-    case Drag::Cells: {
-        int c = g.colAt(pos.x()), r = g.rowAt(pos.y());
-        if (c >= 0 && r >= 0 && (c != anchorCol_ || r != anchorRow_) &&
-            !(e->modifiers() & Qt::ControlModifier))
-            setActiveCell(c, r, true);
-        return;
-    }
-    case Drag::Columns: {
-        int c = g.colAt(pos.x());
-        if (c >= 0)
-            selectBlock(Rect::columns(std::min(anchorCol_, c), std::max(anchorCol_, c)), sheet().activeCol(),
-                        sheet().activeRow());
-        return;
-    }
-    case Drag::Rows: {
-        int r = g.rowAt(pos.y());
-        if (r >= 0)
-            selectBlock(Rect::rows(std::min(anchorRow_, r), std::max(anchorRow_, r)), sheet().activeCol(),
-                        sheet().activeRow());
-        return;
-    }
-    case Drag::MoveCells:
-        viewport()->setCursor(Qt::DragMoveCursor);
-        return;
-    case Drag::MoveColumns:
-    case Drag::MoveRows: {
-        const int gap = dropGap(drag_ == Drag::MoveColumns, pos);
-        viewport()->setCursor(Qt::DragMoveCursor);
-        if (gap != moveGap_) {
-            moveGap_ = gap;
-            viewport()->update();
-        }
-        return;
-    }
-    }
-}
-
-void TGridControl::mouseReleaseEvent(QMouseEvent *e)
-{
-    const QPoint pos = e->position().toPoint();
-    const GridGeometry &g = gridGeometry();
-    const Drag was = drag_;
-    drag_ = Drag::None;
-    viewport()->unsetCursor();
-    if (pressedCol_ >= 0) {
-        pressedCol_ = pressedRow_ = -1;
-        viewport()->update();
-    }
-    if (e->button() != Qt::LeftButton)
-        return;
-    if (was == Drag::MoveCells) {
-        const int c = g.colAt(pos.x()), r = g.rowAt(pos.y());
-        const int pc = g.colAt(pressPos_.x()), pr = g.rowAt(pressPos_.y());
-        if (c >= 0 && r >= 0 && pc >= 0 && pr >= 0 && (c != pc || r != pr)) {
-            const int dc = moveSource_.col1 + (c - pc), dr = moveSource_.row1 + (r - pr);
-            if (userMoveBlock(moveSource_, dc, dr))
-                selectBlock(Rect{dc, dr, dc + moveSource_.width() - 1, dr + moveSource_.height() - 1}, dc, dr);
-        }
-    }
-    if (was == Drag::MoveColumns || was == Drag::MoveRows) {
-        const bool columns = was == Drag::MoveColumns;
-        const int gap = dropGap(columns, pos);
-        const int from = columns ? moveSource_.col1 : moveSource_.row1;
-        const int count = columns ? moveSource_.width() : moveSource_.height();
-        moveGap_ = -1;
-        viewport()->update();
-        if ((pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
-            if (gap >= 0 && (gap < from || gap > from + count))
-                userMoveSpan(columns, from, count, gap > from ? gap - count : gap);
-            return;
-        }
-        // A plain click on a selected header selects that column (row) alone.
-        const int pc = g.colAt(pressPos_.x()), pr = g.rowAt(pressPos_.y());
-        if (columns && pc >= 0) {
-            anchorCol_ = pc;
-            selectBlock(Rect::columns(pc, pc), pc, std::max(topRow_, 0));
-        } else if (!columns && pr >= 0) {
-            anchorRow_ = pr;
-            selectBlock(Rect::rows(pr, pr), visibleNeighbourCol(-1, 1), pr);
-        }
-    }
-    if (was == Drag::ResizeCol || was == Drag::ResizeRow || was == Drag::None)
-        return;
-    const int c = g.colAt(pressPos_.x()), r = g.rowAt(pressPos_.y());
-    if (c != -2 && r != -2)
-        emit OnClick(c + 1, r + 1);
-}
-
-void TGridControl::mouseDoubleClickEvent(QMouseEvent *e)
-{
-    const QPoint pos = e->position().toPoint();
-    const GridGeometry &g = gridGeometry();
-    if (e->button() == Qt::RightButton) {
-        const int c = g.colAt(pos.x()), r = g.rowAt(pos.y());
-        if (c != -2 && r != -2)
-            emit OnRightClick(1, c + 1, r + 1, pos.x(), pos.y());
-        return;
-    }
-    if (e->button() != Qt::LeftButton)
-        return;
-    // A double click on a header edge fits the column or row to its content.
-    if (int ec = columnEdgeAt(pos); ec >= 0) {
-        drag_ = Drag::None;
-        double w = workbook().bestWidth(sheetIndex(), ec);
-        workbook().setColumnWidth(sheetIndex(), ec, ec, w > 0 ? w : sheet().defaultColumnWidth());
-        return;
-    }
-    if (int er = rowEdgeAt(pos); er >= 0) {
-        drag_ = Drag::None;
-        double h = workbook().bestHeight(sheetIndex(), er);
-        workbook().setRowHeight(sheetIndex(), er, er, h > 0 ? h : sheet().defaultRowHeight());
-        return;
-    }
-    const int c = g.colAt(pos.x()), r = g.rowAt(pos.y());
-    if (c == -2 || r == -2)
-        return;
-    emit OnDblClick(c + 1, r + 1);
-    if (c >= 0 && r >= 0) {
-        drag_ = Drag::None;
-        Rect a = activeBlock();
-        if (!a.contains(c, r))
-            setActiveCell(c, r);
-        startEditing();
-    }
-}
-
-void TGridControl::wheelEvent(QWheelEvent *e)
-{
-    const int steps = e->angleDelta().y() / 120;
-    if (steps == 0) {
-        QAbstractScrollArea::wheelEvent(e);
-        return;
-    }
-    QScrollBar *v = verticalScrollBar();
-    v->setValue(v->value() - steps * kWheelRows);
-    e->accept();
-}
-
-// ---------------------------------------------------------------------------
-// geometry in twips
 
 bool TGridControl::hitTest(int xTwips, int yTwips, int &col, int &row)
 {
@@ -1791,4 +1051,4 @@ void TGridControl::changeEvent(QEvent *e)
         relayout();
 }
 
-} // namespace grid
+} // namespace grid::widget

@@ -6,16 +6,25 @@
 // clicks, owner-drawn cells and sheet changes to its owner.
 //
 // Every change a user makes (typing, paste, cut, clearing, dragging cells,
-// moving columns or rows) goes through one gate, userWrite*, which on a
-// protected workbook never touches a locked cell. Programmatic writes through
-// dispatch() are not gated: the object model and the data files write field
-// values whatever the protection.
+// moving columns or rows) goes through one gate (writeGate(), write_gate.h),
+// which on a protected workbook never touches a locked cell; a window may add
+// rules of its own to it. Programmatic writes through dispatch() are not
+// gated: the object model and the data files write field values whatever the
+// protection.
+//
+// The pieces: TGridControl.cpp (construction, layout, painting, editing,
+// keys, tips), grid_navigation.* (where keys take the active cell, without a
+// widget), write_gate.* (the write policy), grid_clipboard.cpp (copy, cut,
+// paste), grid_mouse.* (the mouse and its drag states).
 
 #include "grid/core/grid_control.h"
 #include "grid/widget/cell_editor.h"
 #include "grid/widget/cell_look.h"
 #include "grid/widget/grid_geometry.h"
+#include "grid/widget/grid_mouse.h"
+#include "grid/widget/grid_navigation.h"
 #include "grid/widget/qt_text_measurer.h"
+#include "grid/widget/write_gate.h"
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
@@ -28,7 +37,7 @@
 class QLabel;
 class QTabBar;
 
-namespace grid {
+namespace grid::widget {
 
 class TGridControl : public QAbstractScrollArea {
     Q_OBJECT
@@ -58,6 +67,8 @@ public:
     void cancelEditing();
 
     // --- the write gate (0-based cells of the active sheet) ---
+    // The policy every user write asks; a window adds its own rules here.
+    WriteGate &writeGate() { return gate_; }
     // Whether the user may change the cell: not in view-only mode, and on a
     // protected workbook only an unlocked cell.
     bool userCanWrite(int col, int row) const;
@@ -86,9 +97,11 @@ public:
     bool pasteAtSelection();
 
     // --- navigation ---
+    // Where keys take the active cell on the displayed sheet.
+    Navigator navigator() const;
     void setActiveCell(int col, int row, bool extend = false);
     // Next (previous) cell for Tab and Enter's "next cell"; on a protected
-    // workbook the next unlocked one.
+    // workbook the next unlocked one (Navigator::nextCell).
     QPoint nextCell(int col, int row, bool forward) const;
     // The next cell whose lock state lets the user change it, in reading
     // order, wrapping around; (-1, -1) when there is none.
@@ -113,6 +126,10 @@ public:
     QLabel *textTip() const { return tip_; }
 
 signals:
+    // The active cell or the selection of the displayed sheet changed, or
+    // another sheet (or a whole new workbook) is displayed. Tool bars and
+    // panels that show the selection's state refresh from it.
+    void selectionChanged();
     // 1-based column and row; 0 stands for the header strips.
     void OnClick(int Col, int Row);
     void OnDblClick(int Col, int Row);
@@ -175,13 +192,6 @@ private:
     void moveToEdge(int dc, int dr, bool extend);
     void enterMove(Qt::KeyboardModifiers mods);
     void tabMove(bool forward);
-    int visibleNeighbourCol(int c, int step) const;
-    int visibleNeighbourRow(int r, int step) const;
-    int lastCol() const;
-    int lastRow() const;
-    int navLastCol() const;
-    int navLastRow() const;
-    bool hasValue(int c, int r) const;
     // Mouse helpers: the header edge under a point (resizing), -1 when none.
     int columnEdgeAt(const QPoint &pos) const;
     int rowEdgeAt(const QPoint &pos) const;
@@ -199,8 +209,10 @@ private:
     std::unique_ptr<Listener> listener_;
     QtTextMeasurer measurer_;
     LookCache looks_;
+    WriteGate gate_;
     GridGeometry geom_;
-    bool geomDirty_ = true;
+    bool geomDirty_ = true;        // set by the listener; see gridGeometry()
+    uint64_t geomCounter_ = 0;     // the sheet's change counter when laid out
     int leftCol_ = 0, topRow_ = 0;
     int lastSheet_ = 0;
     std::map<int, EditorFactory> factories_;
@@ -216,15 +228,10 @@ private:
     bool updatingTabs_ = false;
     QPixmap frozen_;   // what shows while painting is suspended (98)
 
-    // Mouse state.
-    enum class Drag { None, Cells, Columns, Rows, ResizeCol, ResizeRow, MoveCells, MoveColumns, MoveRows };
-    Drag drag_ = Drag::None;
+    MouseDrag drag_;
+    // The moving corner of an extended selection (Shift+keys, Shift+click).
     int anchorCol_ = 0, anchorRow_ = 0;
-    int resizeIndex_ = -1, resizeStart_ = 0, resizeOrig_ = 0;
-    Rect moveSource_;
-    int moveGap_ = -1;   // column (row) before which dragged columns (rows) land
-    QPoint pressPos_;
     int64_t handle_ = 0;
 };
 
-} // namespace grid
+} // namespace grid::widget

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace grid {
+namespace grid::widget {
 
 namespace {
 
@@ -219,4 +219,4 @@ Variant TGridPreview::invoke(MemberId id, std::span<Variant>)
     throw DispatchError("Метод " + std::to_string(id) + " не поддерживается просмотром");
 }
 
-} // namespace grid
+} // namespace grid::widget

@@ -19,12 +19,13 @@
 #include <memory>
 
 namespace grid {
-
 class GridControl;
-
-namespace print {
+}
+namespace grid::print {
 class PagePainter;
 }
+
+namespace grid::widget {
 
 class TGridPreview : public QAbstractScrollArea, public Dispatch {
     Q_OBJECT
@@ -87,4 +88,4 @@ private:
     int across_ = 2, down_ = 1;
 };
 
-} // namespace grid
+} // namespace grid::widget

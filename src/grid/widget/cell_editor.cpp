@@ -3,7 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-namespace grid {
+namespace grid::widget {
 
 PlainTextEditor::PlainTextEditor(QWidget *parent) : QLineEdit(parent)
 {
@@ -102,4 +102,4 @@ std::unique_ptr<CellEditor> makePlainTextEditor(const EditorRequest &req)
     return std::make_unique<PlainTextEditor>(req.parent);
 }
 
-} // namespace grid
+} // namespace grid::widget

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-namespace grid {
+namespace grid::widget {
 
 class CellEditor {
 public:
@@ -98,4 +98,4 @@ private:
 
 std::unique_ptr<CellEditor> makePlainTextEditor(const EditorRequest &req);
 
-} // namespace grid
+} // namespace grid::widget

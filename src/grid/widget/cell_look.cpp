@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace grid {
+namespace grid::widget {
 
 QFont toQFont(const FontSpec &f)
 {
@@ -174,4 +174,4 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     return map_.emplace(k, std::move(l)).first->second;
 }
 
-} // namespace grid
+} // namespace grid::widget

@@ -16,7 +16,7 @@
 
 #include <unordered_map>
 
-namespace grid {
+namespace grid::widget {
 
 struct CellLook {
     QColor back;                 // white when no level sets one
@@ -100,4 +100,4 @@ private:
 
 QFont toQFont(const FontSpec &f);
 
-} // namespace grid
+} // namespace grid::widget

@@ -1,314 +1,150 @@
-#include "grid/widget/grid_clipboard.h"
+// The grid's clipboard commands (members 466, 467, 468 and their keys): copy
+// puts a block on the system clipboard in both formats of
+// grid/clipboard/clipboard_format.h; paste takes our own format when it is
+// there, else text, and writes only what the write gate lets through.
+#include "grid/widget/TGridControl.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "grid/clipboard/clipboard_format.h"
 
-#include <algorithm>
-#include <map>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
-namespace grid::clip {
+#include <optional>
 
-Rect concreteBlock(const Workbook &wb, int s, const Rect &block)
+namespace grid::widget {
+
+bool TGridControl::copySelection()
 {
-    const Sheet &sh = wb.sheet(s);
-    Rect b = block;
-    Rect used = sh.usedRange();
-    if (b.allColumns()) {
-        b.col1 = 0;
-        b.col2 = used.empty() ? 0 : used.col2;
-    }
-    if (b.allRows()) {
-        b.row1 = 0;
-        b.row2 = used.empty() ? 0 : used.row2;
-    }
-    b.col2 = std::min(b.col2, sh.colCount() - 1);
-    b.row2 = std::min(b.row2, sh.rowCount() - 1);
-    return b;
+    if (workbook().setting(member::EditCommandsOff).toBool())
+        return false;
+    Rect b = normalized(selectionBlock());
+    auto *mime = new QMimeData;
+    mime->setText(clip::toTsv(workbook(), sheetIndex(), b));
+    mime->setData(QString::fromLatin1(clip::kNativeMime), clip::toNative(clip::capture(workbook(), sheetIndex(), b)));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    return true;
 }
 
-namespace {
-
-QString quoteField(const QString &f)
+bool TGridControl::cutSelection()
 {
-    if (!f.contains(QLatin1Char('\t')) && !f.contains(QLatin1Char('\n')) && !f.contains(QLatin1Char('\r')) &&
-        !f.startsWith(QLatin1Char('"')))
-        return f;
-    QString q = f;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    if (!copySelection())
+        return false;
+    userClear(normalized(selectionBlock()));
+    return true;
 }
 
-// The cell's settings from all four levels, the nearest level winning.
-StyleEntries effectiveStyle(const Workbook &wb, int s, int c, int r)
+bool TGridControl::pasteAtSelection()
 {
-    const Sheet &sh = wb.sheet(s);
-    std::map<MemberId, Variant> out;
-    for (StyleId id : {sh.sheetStyle(), sh.columnStyle(c), sh.rowStyle(r), sh.cellStyle(c, r)})
-        for (const auto &[m, v] : wb.styles().entries(id))
-            out[m] = v;
-    return StyleEntries(out.begin(), out.end());
+    if (workbook().setting(member::EditCommandsOff).toBool())
+        return false;
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return false;
+    Rect target = sheet().usedPart(normalized(selectionBlock()));
+    const QString native = QString::fromLatin1(clip::kNativeMime);
+    if (mime->hasFormat(native) && pasteNative(mime->data(native), target))
+        return true;
+    if (mime->hasText())
+        return pasteText(mime->text(), target);
+    return false;
 }
 
-QJsonValue variantToJson(const Variant &v)
+bool TGridControl::pasteNative(const QByteArray &bytes, const Rect &target)
 {
-    switch (v.type()) {
-    case Variant::Type::Bool: return QJsonObject{{"b", v.toBool()}};
-    case Variant::Type::Int: return QJsonObject{{"i", QString::number(v.toInt())}};
-    case Variant::Type::Double: return QJsonObject{{"d", v.toDouble()}};
-    case Variant::Type::String: return QJsonObject{{"s", QString::fromStdString(v.toString())}};
-    default: return QJsonValue();
-    }
-}
-
-std::optional<Variant> variantFromJson(const QJsonValue &j)
-{
-    if (!j.isObject())
-        return std::nullopt;
-    QJsonObject o = j.toObject();
-    if (o.contains("b") && o["b"].isBool())
-        return Variant(o["b"].toBool());
-    if (o.contains("i") && o["i"].isString()) {
-        bool ok = false;
-        qlonglong v = o["i"].toString().toLongLong(&ok);
-        return ok ? std::optional<Variant>(Variant(int64_t(v))) : std::nullopt;
-    }
-    if (o.contains("d") && o["d"].isDouble())
-        return Variant(o["d"].toDouble());
-    if (o.contains("s") && o["s"].isString())
-        return Variant(o["s"].toString().toStdString());
-    return std::nullopt;
-}
-
-bool knownSetting(MemberId id)
-{
-    if (const MemberInfo *info = findMember(id))
-        return info->scope == MemberScope::Cell;
-    return id >= key::BorderLeftStyle && id <= key::BorderBottomColor;
-}
-
-} // namespace
-
-QString toTsv(const Workbook &wb, int s, const Rect &block)
-{
-    Rect b = concreteBlock(wb, s, block);
-    QString out;
-    for (int r = b.row1; r <= b.row2; ++r) {
-        for (int c = b.col1; c <= b.col2; ++c) {
-            if (c > b.col1)
-                out += QLatin1Char('\t');
-            out += quoteField(QString::fromStdString(wb.displayText(s, c, r)));
-        }
-        out += QLatin1String("\r\n");
-    }
-    return out;
-}
-
-ClipBlock capture(const Workbook &wb, int s, const Rect &block)
-{
-    Rect b = concreteBlock(wb, s, block);
-    ClipBlock out;
-    out.cols = b.width();
-    out.rows = b.height();
-    if (b.empty() || (long long)out.cols * out.rows > kMaxCells)
-        return ClipBlock{};
-    out.originCol = b.col1;
-    out.originRow = b.row1;
-    const Sheet &sh = wb.sheet(s);
-    for (int r = b.row1; r <= b.row2; ++r)
-        for (int c = b.col1; c <= b.col2; ++c) {
-            ClipCell cc;
-            cc.dc = c - b.col1;
-            cc.dr = r - b.row1;
-            CellValue v = sh.value(c, r);
-            cc.kind = v.kind;
-            cc.number = v.number;
-            cc.text = std::string(v.text);
-            cc.formula = std::string(sh.formula(c, r));
-            cc.style = effectiveStyle(wb, s, c, r);
-            if (cc.kind != ValueKind::Empty || !cc.formula.empty() || !cc.style.empty())
-                out.cells.push_back(std::move(cc));
-        }
-    for (const Rect &m : sh.merges().overlapping(b))
-        if (m.col1 >= b.col1 && m.col2 <= b.col2 && m.row1 >= b.row1 && m.row2 <= b.row2)
-            out.merges.push_back({m.col1 - b.col1, m.row1 - b.row1, m.col2 - b.col1, m.row2 - b.row1});
-    return out;
-}
-
-QByteArray toNative(const ClipBlock &b)
-{
-    QJsonArray cells;
-    for (const ClipCell &c : b.cells) {
-        QJsonObject o{{"c", c.dc}, {"r", c.dr}, {"k", int(c.kind)}};
-        if (c.kind == ValueKind::Number || c.kind == ValueKind::Bool)
-            o["n"] = c.number;
-        if (c.kind == ValueKind::Text || c.kind == ValueKind::Error)
-            o["t"] = QString::fromStdString(c.text);
-        if (!c.formula.empty())
-            o["f"] = QString::fromStdString(c.formula);
-        QJsonArray st;
-        for (const auto &[id, v] : c.style) {
-            QJsonValue jv = variantToJson(v);
-            if (!jv.isNull())
-                st.append(QJsonArray{id, jv});
-        }
-        if (!st.isEmpty())
-            o["s"] = st;
-        cells.append(o);
-    }
-    QJsonArray merges;
-    for (const Rect &m : b.merges)
-        merges.append(QJsonArray{m.col1, m.row1, m.col2, m.row2});
-    QJsonObject root{{"format", "grid-cells"}, {"version", 1}, {"cols", b.cols}, {"rows", b.rows},
-                     {"cells", cells}, {"merges", merges}};
-    if (b.originCol >= 0 && b.originRow >= 0) {
-        root["oc"] = b.originCol;
-        root["or"] = b.originRow;
-    }
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
-}
-
-std::optional<ClipBlock> fromNative(const QByteArray &bytes, std::string *error)
-{
-    auto fail = [&](const char *msg) -> std::optional<ClipBlock> {
-        if (error)
-            *error = msg;
-        return std::nullopt;
-    };
-    if (bytes.size() > kMaxBytes)
-        return fail("clipboard data too large");
-    QJsonParseError pe;
-    QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
-    if (pe.error != QJsonParseError::NoError || !doc.isObject())
-        return fail("clipboard data is not a cell block");
-    QJsonObject root = doc.object();
-    if (root["format"].toString() != QLatin1String("grid-cells") || root["version"].toInt() != 1)
-        return fail("unknown clipboard format version");
-    ClipBlock b;
-    b.cols = root["cols"].toInt(-1);
-    b.rows = root["rows"].toInt(-1);
-    if (b.cols < 1 || b.rows < 1 || b.cols > kMaxColumns || b.rows > kMaxRows ||
-        (long long)b.cols * b.rows > kMaxCells)
-        return fail("bad block size");
-    b.originCol = root["oc"].toInt(-1);
-    b.originRow = root["or"].toInt(-1);
-    if (b.originCol < 0 || b.originRow < 0 || b.originCol >= kMaxColumns || b.originRow >= kMaxRows)
-        b.originCol = b.originRow = -1;
-    QJsonArray cells = root["cells"].toArray();
-    if (cells.size() > b.cols * (long long)b.rows)
-        return fail("too many cells");
-    for (const QJsonValue &jv : cells) {
-        QJsonObject o = jv.toObject();
-        ClipCell c;
-        c.dc = o["c"].toInt(-1);
-        c.dr = o["r"].toInt(-1);
-        if (c.dc < 0 || c.dr < 0 || c.dc >= b.cols || c.dr >= b.rows)
-            return fail("cell outside the block");
-        int k = o["k"].toInt(-1);
-        if (k < 0 || k > int(ValueKind::Error))
-            return fail("bad value kind");
-        c.kind = ValueKind(k);
-        c.number = o["n"].toDouble();
-        c.text = o["t"].toString().toStdString();
-        c.formula = o["f"].toString().toStdString();
-        for (const QJsonValue &e : o["s"].toArray()) {
-            QJsonArray pair = e.toArray();
-            if (pair.size() != 2 || !pair[0].isDouble())
-                return fail("bad setting");
-            MemberId id = pair[0].toInt();
-            std::optional<Variant> v = variantFromJson(pair[1]);
-            if (!v || !knownSetting(id))
-                continue;   // settings we do not know are dropped, not trusted
-            c.style.emplace_back(id, *v);
-        }
-        b.cells.push_back(std::move(c));
-    }
-    for (const QJsonValue &jv : root["merges"].toArray()) {
-        QJsonArray a = jv.toArray();
-        if (a.size() != 4)
-            return fail("bad merged area");
-        Rect m{a[0].toInt(-1), a[1].toInt(-1), a[2].toInt(-1), a[3].toInt(-1)};
-        if (m.col1 < 0 || m.row1 < 0 || m.col2 < m.col1 || m.row2 < m.row1 || m.col2 >= b.cols || m.row2 >= b.rows)
-            return fail("bad merged area");
-        b.merges.push_back(m);
-    }
-    return b;
-}
-
-std::vector<QStringList> parseTsv(const QString &text, std::string *error)
-{
-    std::vector<QStringList> rows;
-    if (text.size() > kMaxBytes / 2) {
-        if (error)
-            *error = "clipboard text too large";
-        return rows;
-    }
-    QStringList row;
-    QString field;
-    long long cells = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool fieldStarted = false;
-    auto endField = [&] {
-        row.append(field);
-        field.clear();
-        fieldStarted = false;
-        ++cells;
-    };
-    auto endRow = [&] {
-        endField();
-        rows.push_back(row);
-        row.clear();
-    };
-    while (i < n) {
-        QChar ch = text[i];
-        if (!fieldStarted && field.isEmpty() && ch == QLatin1Char('"')) {
-            // Quoted field: up to the closing quote; "" is one quote.
-            qsizetype j = i + 1;
-            QString q;
-            bool closed = false;
-            while (j < n) {
-                if (text[j] == QLatin1Char('"')) {
-                    if (j + 1 < n && text[j + 1] == QLatin1Char('"')) {
-                        q += QLatin1Char('"');
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
+    std::string err;
+    std::optional<clip::ClipBlock> blk = clip::fromNative(bytes, &err);
+    if (!blk)
+        return false;
+    Workbook &wb = workbook();
+    const int s = sheetIndex();
+    const bool guard = protectedBook();
+    const CellPos last{navigator().lastCol(), navigator().lastRow()};
+    const StyleEntry unlocked(member::Locked, Variant(false));
+    // A single copied cell fills a larger selected block.
+    const bool fill = blk->cols == 1 && blk->rows == 1 && (target.width() > 1 || target.height() > 1);
+    const int cols = fill ? target.width() : blk->cols;
+    const int rows = fill ? target.height() : blk->rows;
+    std::vector<const clip::ClipCell *> at(size_t(blk->cols) * size_t(blk->rows), nullptr);
+    for (const clip::ClipCell &c : blk->cells)
+        at[size_t(c.dr) * size_t(blk->cols) + size_t(c.dc)] = &c;
+    bool any = false;
+    {
+        Workbook::Batch batch(wb);
+        for (int dr = 0; dr < rows; ++dr)
+            for (int dc = 0; dc < cols; ++dc) {
+                const int c = target.col1 + dc, r = target.row1 + dr;
+                if (c > last.col || r > last.row || !gate_.canWrite(c, r))
+                    continue;
+                const clip::ClipCell *src = fill ? at[0] : at[size_t(dr) * size_t(blk->cols) + size_t(dc)];
+                StyleEntries style = src ? src->style : StyleEntries{};
+                if (guard) {
+                    // The lock state of a cell is the form's, not the clipboard's.
+                    std::erase_if(style, [](const StyleEntry &e) { return e.first == member::Locked; });
+                    style.push_back(unlocked);
                 }
-                q += text[j++];
+                const bool hadFormula = !wb.formula(s, c, r).empty();
+                wb.setCellRaw(s, c, r, src ? src->value() : CellValue{}, wb.styles().intern(std::move(style)));
+                std::string formula = src ? src->formula : std::string();
+                // Relative references move with the copy, as in any spreadsheet.
+                if (!formula.empty() && blk->originCol >= 0 && wb.calculator())
+                    formula = wb.calculator()->translate(formula, c - (blk->originCol + src->dc),
+                                                         r - (blk->originRow + src->dr));
+                if (hadFormula || !formula.empty())
+                    wb.setFormula(s, Rect::cell(c, r), formula);
+                any = true;
             }
-            if (closed && (j == n || text[j] == QLatin1Char('\t') || text[j] == QLatin1Char('\n') ||
-                           text[j] == QLatin1Char('\r'))) {
-                field = q;
-                fieldStarted = true;
-                i = j;
-                continue;
+        if (!guard && !fill)
+            for (const Rect &m : blk->merges) {
+                Rect t{target.col1 + m.col1, target.row1 + m.row1, target.col1 + m.col2, target.row1 + m.row2};
+                if (t.col2 <= last.col && t.row2 <= last.row)
+                    wb.addMerge(s, t);
             }
-            // Not a well-formed quoted field: take the quote literally.
-        }
-        fieldStarted = true;
-        if (ch == QLatin1Char('\t')) {
-            endField();
-        } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
-            if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            endRow();
-        } else {
-            field += ch;
-        }
-        ++i;
-        if (cells > kMaxCells) {
-            if (error)
-                *error = "clipboard text has too many cells";
-            return {};
-        }
     }
-    if (fieldStarted || !row.isEmpty() || !field.isEmpty())
-        endRow();
-    return rows;
+    if (any)
+        wb.setModified(true);
+    return any;
 }
 
-} // namespace grid::clip
+bool TGridControl::pasteText(const QString &text, const Rect &target)
+{
+    std::vector<QStringList> rows = clip::parseTsv(text);
+    if (rows.empty())
+        return false;
+    Workbook &wb = workbook();
+    const CellPos last{navigator().lastCol(), navigator().lastRow()};
+    const bool fill = rows.size() == 1 && rows[0].size() == 1 && (target.width() > 1 || target.height() > 1);
+    bool any = false;
+    // Texts a cell's type refuses leave that cell as it was; the first
+    // reason is shown once the paste is done.
+    QString firstRefusal;
+    auto write = [&](int c, int r, const QString &t) {
+        QString err;
+        const bool ok = userWriteText(c, r, t, &err);
+        if (!ok && firstRefusal.isEmpty())
+            firstRefusal = err;
+        return ok;
+    };
+    std::optional<Workbook::Batch> batch;
+    if (fill || rows.size() > 1 || rows[0].size() > 1)
+        batch.emplace(wb);
+    if (fill) {
+        for (int r = target.row1; r <= target.row2; ++r)
+            for (int c = target.col1; c <= target.col2; ++c)
+                any |= write(c, r, rows[0][0]);
+    } else {
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (qsizetype j = 0; j < rows[i].size(); ++j) {
+                const int c = target.col1 + int(j), r = target.row1 + int(i);
+                if (c <= last.col && r <= last.row)
+                    any |= write(c, r, rows[i][j]);
+            }
+    }
+    batch.reset();
+    reportRefusal(firstRefusal);
+    if (any)
+        wb.setModified(true);
+    return any;
+}
+
+} // namespace grid::widget

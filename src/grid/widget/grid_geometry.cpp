@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace grid {
+namespace grid::widget {
 
 namespace {
 // Columns or rows summed beyond this distance from the viewport are clamped:
@@ -240,4 +240,4 @@ int GridGeometry::topRowEndingAt(int last) const
     return std::max(r, frozenRows_);
 }
 
-} // namespace grid
+} // namespace grid::widget

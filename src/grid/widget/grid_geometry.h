@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace grid {
+namespace grid::widget {
 
 // One visible column or row: its index and its place in viewport pixels.
 struct Section {
@@ -25,6 +25,7 @@ struct Section {
 struct ViewMetrics {
     double dpiX = 96, dpiY = 96;
     double digitWidthPt = 5.25;   // digit width of the default font, points
+    bool operator==(const ViewMetrics &) const = default;
 };
 
 class GridGeometry {
@@ -99,4 +100,4 @@ private:
     int frozenRight_ = 0, frozenBottom_ = 0;
 };
 
-} // namespace grid
+} // namespace grid::widget

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace grid {
+namespace grid::widget {
 
 namespace {
 
@@ -740,4 +740,4 @@ void paintGrid(QPainter &p, const Workbook &wb, int s, const GridGeometry &g, Lo
     p.restore();
 }
 
-} // namespace grid
+} // namespace grid::widget

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-namespace grid {
+namespace grid::widget {
 
 struct PaintOptions {
     bool showSelection = true;
@@ -36,4 +36,4 @@ QPen borderPen(const BorderLine &line);
 // 1 numbers, 2 letters.
 QString headerLabel(int index0, int content);
 
-} // namespace grid
+} // namespace grid::widget

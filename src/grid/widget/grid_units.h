@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace grid::units {
+namespace grid::widget::units {
 
 inline constexpr int kTwipsPerInch = 1440;
 inline constexpr double kPointsPerInch = 72.0;
@@ -64,4 +64,4 @@ inline uint32_t fromQColor(const QColor &q)
     return uint32_t(q.red()) | (uint32_t(q.green()) << 8) | (uint32_t(q.blue()) << 16);
 }
 
-} // namespace grid::units
+} // namespace grid::widget::units

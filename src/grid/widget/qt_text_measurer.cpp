@@ -5,7 +5,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 
-namespace grid {
+namespace grid::widget {
 
 namespace {
 // A fixed 96 dpi device: measurements do not depend on the screen the
@@ -39,4 +39,4 @@ double QtTextMeasurer::digitWidth(const FontSpec &font) const
     return toPoints(fm.horizontalAdvance(QLatin1Char('0')));
 }
 
-} // namespace grid
+} // namespace grid::widget

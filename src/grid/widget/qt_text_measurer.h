@@ -5,7 +5,7 @@
 
 #include "grid/core/text_measurer.h"
 
-namespace grid {
+namespace grid::widget {
 
 class QtTextMeasurer : public TextMeasurer {
 public:
@@ -14,4 +14,4 @@ public:
     double digitWidth(const FontSpec &font) const override;
 };
 
-} // namespace grid
+} // namespace grid::widget

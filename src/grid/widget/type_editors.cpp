@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace grid {
+namespace grid::widget {
 
 namespace {
 
@@ -626,4 +626,4 @@ bool activateTypedCell(TGridControl &grid, int c, int r, const QPoint *pos)
     return false;
 }
 
-} // namespace grid
+} // namespace grid::widget

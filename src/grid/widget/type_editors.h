@@ -29,7 +29,7 @@
 
 class QToolButton;
 
-namespace grid {
+namespace grid::widget {
 
 class TGridControl;
 
@@ -128,4 +128,4 @@ private:
     bool popupChose_ = false;
 };
 
-} // namespace grid
+} // namespace grid::widget

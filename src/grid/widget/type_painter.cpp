@@ -9,7 +9,7 @@
 #include <list>
 #include <unordered_map>
 
-namespace grid {
+namespace grid::widget {
 
 namespace {
 
@@ -411,4 +411,4 @@ bool loadPictureFile(const QString &path, Picture &out, QString *error)
     return true;
 }
 
-} // namespace grid
+} // namespace grid::widget

@@ -14,7 +14,7 @@
 #include <QRect>
 #include <QString>
 
-namespace grid {
+namespace grid::widget {
 
 // One cell to paint: its rectangle in device pixels and its look.
 struct TypeCellPaint {
@@ -59,4 +59,4 @@ inline constexpr qint64 kMaxPictureFileBytes = 64ll * 1024 * 1024;
 // Reads a picture file into a Picture (its bytes), checking that it decodes.
 bool loadPictureFile(const QString &path, Picture &out, QString *error = nullptr);
 
-} // namespace grid
+} // namespace grid::widget

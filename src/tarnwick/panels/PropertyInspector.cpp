@@ -781,7 +781,7 @@ void PropertyInspector::drawBranches(QPainter *p, const QRect &rect, const QMode
 
 QColor colorNumberToQColor(qint64 color)
 {
-    return grid::units::toQColor(color, QColor(Qt::black));
+    return grid::widget::units::toQColor(color, QColor(Qt::black));
 }
 
 bool isColorNumber(qint64 color)

@@ -725,7 +725,7 @@ void ColorRowEditor::choose(int index)
             setValue(current_);
             return;
         }
-        setValue(qint64(grid::units::fromQColor(*chosen)));
+        setValue(qint64(grid::widget::units::fromQColor(*chosen)));
     } else {
         current_ = combo_->itemData(index);
     }

@@ -10,6 +10,8 @@
 #include <cmath>
 
 namespace gridtest {
+
+using namespace grid;
 namespace {
 
 using ::testing::HasSubstr;

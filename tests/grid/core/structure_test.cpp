@@ -10,6 +10,8 @@
 #include <random>
 
 namespace gridtest {
+
+using namespace grid;
 namespace {
 
 // Records the calls of the formula service.

@@ -10,9 +10,7 @@
 #include <cstdio>
 #include <string>
 
-namespace office_test {
-
-using namespace grid;
+namespace grid::office_test {
 
 inline void fillSample(Workbook &wb)
 {
@@ -160,4 +158,6 @@ inline std::string difference(const Workbook &a, const Workbook &b, bool formula
     return {};
 }
 
-} // namespace office_test
+} // namespace grid::office_test
+
+namespace office_test = grid::office_test;

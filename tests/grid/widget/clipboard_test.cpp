@@ -1,14 +1,15 @@
-// Clipboard: tab-separated text out and in, our own format round trip with
-// formats, protection of locked cells on paste, and untrusted input.
+// Clipboard commands of the grid: tab-separated text out and in, our own
+// format round trip with formats, protection of locked cells on paste.
 #include "widget_fixture.h"
 
 #include "grid/calc/workbook_calculator.h"
-#include "grid/widget/grid_clipboard.h"
+#include "grid/clipboard/clipboard_format.h"
 
 #include <QClipboard>
 #include <QMimeData>
 
 using namespace grid;
+using namespace grid::widget;
 using namespace grid::test;
 
 namespace {
@@ -160,52 +161,4 @@ TEST_F(WidgetFixture, ClipboardMembersAndDisabledEditCommands)
     wb().setSetting(member::EditCommandsOff, Variant(true));
     EXPECT_FALSE(grid->copySelection());
     EXPECT_FALSE(grid->pasteAtSelection());
-}
-
-TEST(ClipboardFormat, TabSeparatedTextParses)
-{
-    struct Case {
-        const char *name;
-        QString in;
-        std::vector<QStringList> out;
-    } cases[] = {
-        {"empty", "", {}},
-        {"one", "x", {{"x"}}},
-        {"trailing break", "a\tb\r\n", {{"a", "b"}}},
-        {"empty fields", "\t\n", {{"", ""}}},
-        {"bare CR rows", "a\rb", {{"a"}, {"b"}}},
-        {"quoted with tab, break and quote", "\"x\ty\nz\"\"q\"\tw", {{"x\ty\nz\"q", "w"}}},
-        {"quote inside a field is literal", "ab\"c\td", {{"ab\"c", "d"}}},
-        {"unclosed quote is literal", "\"abc", {{"\"abc"}}},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(clip::parseTsv(c.in), c.out) << c.name;
-}
-
-TEST(ClipboardFormat, MalformedNativeDataIsRefused)
-{
-    const char *bad[] = {
-        "",
-        "not json",
-        "[]",
-        R"({"format":"grid-cells","version":2,"cols":1,"rows":1,"cells":[]})",
-        R"({"format":"grid-cells","version":1,"cols":0,"rows":1,"cells":[]})",
-        R"({"format":"grid-cells","version":1,"cols":100000,"rows":100000,"cells":[]})",
-        R"({"format":"grid-cells","version":1,"cols":1,"rows":1,"cells":[{"c":1,"r":0,"k":0}]})",
-        R"({"format":"grid-cells","version":1,"cols":1,"rows":1,"cells":[{"c":0,"r":0,"k":9}]})",
-        R"({"format":"grid-cells","version":1,"cols":2,"rows":1,"cells":[],"merges":[[0,0,5,0]]})",
-    };
-    for (const char *b : bad) {
-        std::string err;
-        EXPECT_FALSE(clip::fromNative(QByteArray(b), &err).has_value()) << b;
-        EXPECT_FALSE(err.empty()) << b;
-    }
-    // Unknown setting ids are dropped, known ones kept.
-    std::string err;
-    auto ok = clip::fromNative(
-        R"({"format":"grid-cells","version":1,"cols":1,"rows":1,"cells":[{"c":0,"r":0,"k":2,"t":"x","s":[[207,{"b":true}],[99999,{"i":"1"}],[-501,{"i":"255"}]]}]})",
-        &err);
-    ASSERT_TRUE(ok.has_value()) << err;
-    ASSERT_EQ(ok->cells.size(), 1u);
-    EXPECT_EQ(ok->cells[0].style.size(), 2u);
 }

@@ -6,6 +6,7 @@
 #include "grid/widget/cell_editor.h"
 
 using namespace grid;
+using namespace grid::widget;
 using namespace grid::test;
 
 class EditingTest : public WidgetFixture {

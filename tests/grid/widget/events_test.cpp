@@ -10,6 +10,7 @@
 #include <QTabBar>
 
 using namespace grid;
+using namespace grid::widget;
 using namespace grid::test;
 
 TEST_F(WidgetFixture, ClickAndRightClickReportOneBasedCellsAndHeaders)
@@ -80,6 +81,27 @@ TEST_F(WidgetFixture, SheetChangesAreReportedWithOldAndNew)
     ASSERT_EQ(spy.size(), 2);
     EXPECT_EQ(spy[1][0].toInt(), 3);
     EXPECT_EQ(spy[1][1].toInt(), 2);
+}
+
+TEST_F(WidgetFixture, SelectionChangesOfTheDisplayedSheetAreSignalled)
+{
+    wb().setSheetCount(2);
+    QSignalSpy spy(grid.get(), &TGridControl::selectionChanged);
+    key(Qt::Key_Right);
+    EXPECT_EQ(spy.size(), 1);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(spy.size(), 2);
+    wb().select(1, Rect{2, 2, 3, 3});   // a sheet not on screen
+    EXPECT_EQ(spy.size(), 2);
+    wb().setValue(s(), 0, 0, CellValue::ofText("x"));
+    EXPECT_EQ(spy.size(), 2);
+    wb().setActiveSheet(1);   // another sheet shows its own selection
+    EXPECT_EQ(spy.size(), 3);
+    {
+        Workbook::Batch batch(wb());   // a replaced workbook comes out of a batch
+        wb().select(1, Rect::cell(5, 5));
+    }
+    EXPECT_EQ(spy.size(), 4);
 }
 
 TEST_F(WidgetFixture, HitTestAndCellPositionSpeakTwips)

@@ -3,6 +3,7 @@
 #include "widget_fixture.h"
 
 using namespace grid;
+using namespace grid::widget;
 using namespace grid::test;
 
 TEST_F(WidgetFixture, KeysMoveTheActiveCell)

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 using namespace grid;
+using namespace grid::widget;
 using namespace grid::test;
 
 namespace {
@@ -94,6 +95,32 @@ TEST_F(WidgetFixture, FrozenPanesStayWhileTheRestScrolls)
     EXPECT_EQ(g.cols()[0].index, 0);
     EXPECT_GE(g.visibleRowIndex(200), 2);
     EXPECT_GE(g.visibleColIndex(10), 1);
+}
+
+TEST_F(WidgetFixture, LayoutFollowsEveryChangeOfTheSheetAndView)
+{
+    // The layout is kept between calls; whatever moves a column must show,
+    // also a change made inside a batch (no listener hears it until the end).
+    const int x3 = grid->gridGeometry().colX(3);
+    {
+        Workbook::Batch batch(wb());
+        wb().setColumnWidth(s(), 0, 0, 30);
+        EXPECT_GT(grid->gridGeometry().colX(3), x3);
+        wb().setColumnsHidden(s(), 0, 0, true);
+        EXPECT_LT(grid->gridGeometry().colX(3), x3);
+    }
+    wb().setColumnsHidden(s(), 0, 0, false);
+    wb().setColumnWidth(s(), 0, 0, -1);
+    EXPECT_EQ(grid->gridGeometry().colX(3), x3);
+    wb().setSheetSetting(s(), member::RowHeadersVisible, Variant(false));
+    EXPECT_LT(grid->gridGeometry().colX(3), x3);
+    wb().setSheetSetting(s(), member::RowHeadersVisible, Variant(true));
+    const int rows = int(grid->gridGeometry().rows().size());
+    grid->resize(800, 300);
+    QApplication::processEvents();
+    EXPECT_LT(int(grid->gridGeometry().rows().size()), rows);
+    grid->setActiveCell(0, 400);
+    EXPECT_GT(grid->gridGeometry().topRow(), 300);
 }
 
 TEST_F(WidgetFixture, MillionRowSheetLaysOutOnlyTheVisibleRows)

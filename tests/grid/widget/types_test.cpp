@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 
 using namespace grid;
+using namespace grid::widget;
 using namespace grid::test;
 
 class TypesTest : public WidgetFixture {

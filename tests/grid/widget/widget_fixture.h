@@ -16,7 +16,7 @@ class WidgetFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        grid = std::make_unique<TGridControl>();
+        grid = std::make_unique<widget::TGridControl>();
         grid->resize(800, 600);
         grid->show();
         grid->activateWindow();
@@ -73,7 +73,7 @@ protected:
     }
     std::string text(int c, int r) { return wb().displayText(s(), c, r); }
 
-    std::unique_ptr<TGridControl> grid;
+    std::unique_ptr<widget::TGridControl> grid;
 };
 
 } // namespace grid::test

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 using namespace grid;
+using namespace grid::widget;
 
 namespace {
 

@@ -4,6 +4,10 @@
 // (JSON under kNativeMime) that keeps values, formulas and the cells' full
 // settings between our grids. Both readers treat their input as untrusted:
 // sizes are capped and anything malformed is refused with a message.
+//
+// Needs only Qt Core (strings and JSON), so the readers build into their
+// fuzz target and are tested without a display; the widget puts the bytes
+// on the system clipboard and takes them off it.
 
 #include "grid/core/workbook.h"
 
@@ -43,10 +47,8 @@ struct ClipBlock {
     std::vector<Rect> merges;        // relative to the corner
 };
 
-// The block clamped to the sheet's used part (whole columns / rows copy
-// what is in use, not a million empty cells).
-Rect concreteBlock(const Workbook &wb, int s, const Rect &block);
-
+// The displayed texts and the full cells of a block (whole columns and rows
+// narrowed to the part in use, Sheet::usedPart).
 QString toTsv(const Workbook &wb, int s, const Rect &block);
 ClipBlock capture(const Workbook &wb, int s, const Rect &block);
 QByteArray toNative(const ClipBlock &b);

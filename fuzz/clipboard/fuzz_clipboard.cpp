@@ -1,7 +1,7 @@
 // Clipboard data from other programs: our own cell-block format and
 // tab-separated text. Malformed input must be refused, never crash, and a
 // block that reads must write and read back the same.
-#include "grid/widget/grid_clipboard.h"
+#include "grid/clipboard/clipboard_format.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,10 +12,11 @@
 // gated: the object model and the data files write field values whatever the
 // protection.
 //
-// The pieces: TGridControl.cpp (construction, layout, painting, editing,
-// keys, tips), grid_navigation.* (where keys take the active cell, without a
-// widget), write_gate.* (the write policy), grid_clipboard.cpp (copy, cut,
-// paste), grid_mouse.* (the mouse and its drag states).
+// The pieces: TGridControl.cpp (construction, layout, painting, selection,
+// keys, tips), grid_editing.cpp (in-place editors), grid_navigation.* (where
+// keys take the active cell, without a widget), write_gate.* (the write
+// policy), grid_clipboard.cpp (copy, cut, paste), grid_mouse.* (the mouse
+// and its drag states).
 
 #include "grid/core/grid_control.h"
 #include "grid/widget/cell_editor.h"

@@ -272,7 +272,7 @@ void TfrmCellProperties::irowPictureImageButtonClick(int buttonIndex)
             return;
         grid::Picture picture;
         QString error;
-        if (!grid::loadPictureFile(file, picture, &error))
+        if (!grid::widget::loadPictureFile(file, picture, &error))
             throw ss::ESpreadSheetError(error.toStdString());
         Control()->setProperty(m::Picture, grid::Variant(std::move(picture)));
         break;

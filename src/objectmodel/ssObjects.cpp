@@ -1,5 +1,6 @@
 #include "objectmodel/ssObjects.h"
 
+#include "grid/core/cell_type_traits.h"
 #include "grid/core/member_ids.h"
 
 #include <chrono>
@@ -550,7 +551,7 @@ public:
         const int type = FFormat.GetCellType();
         AddressInControl();
         const std::string text = FControl->getProperty(m::Text).toString();
-        return text == (usesWordBooleans(type) ? "True" : "1");
+        return text == (grid::cellTypeTraits(type).wordBooleans ? "True" : "1");
     }
     TDateTime GetAsDateTime() override
     {
@@ -623,7 +624,7 @@ public:
     {
         const int type = FFormat.GetCellType();
         AddressInControl();
-        const char *text = usesWordBooleans(type) ? (value ? "True" : "False") : (value ? "1" : "0");
+        const char *text = grid::cellTypeTraits(type).wordBooleans ? (value ? "True" : "False") : (value ? "1" : "0");
         FControl->setProperty(m::Text, text);
     }
     void SetAsDateTime(TDateTime value) override
@@ -706,8 +707,6 @@ public:
     ICellPtr GetLowerCell(int count) override { return neighbour("GetLowerCell", 0, count); }
 
 private:
-    static bool usesWordBooleans(int type) { return type == CellType::Edit || type == CellType::StaticText; }
-
     // The text form of a variant as the stored value takes it: numbers in the
     // shortest form that reads back exactly, dates in the short system form.
     static std::string variantText(const Variant &value)

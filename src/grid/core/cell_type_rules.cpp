@@ -1,3 +1,4 @@
+#include "grid/core/cell_type_traits.h"
 #include "grid/core/cell_type_rules.h"
 
 #include "grid/core/workbook.h"
@@ -153,17 +154,6 @@ int checkBoxState(std::string_view t)
     if (t == "2")
         return 2;
     return -1;
-}
-
-bool typeTakesTypedText(int type)
-{
-    switch (type) {
-    case celltype::StaticText:
-    case celltype::Button:
-    case celltype::Picture:
-    case celltype::CheckBox: return false;
-    default: return true;
-    }
 }
 
 // --- settings ---------------------------------------------------------------------
@@ -412,7 +402,7 @@ InputCheck checkTypedText(const Workbook &wb, int s, int c, int r, std::string_v
 {
     const int type = wb.cellType(s, c, r);
     const NumberLocale &loc = wb.locale();
-    if (!typeTakesTypedText(type) && type != celltype::CheckBox)
+    if (!cellTypeTraits(type).typedText && type != celltype::CheckBox)
         return refuse("Ячейка этого типа не редактируется");
     InputCheck out;
     if (text.empty()) {
@@ -520,15 +510,14 @@ int effectiveHAlign(const Workbook &wb, int s, int c, int r)
     for (StyleId id : {sh.cellStyle(c, r), sh.rowStyle(r), sh.columnStyle(c), sh.sheetStyle()})
         if (const Variant *v = wb.styles().find(id, member::HAlign))
             return int(v->toInt());
-    const int type = wb.cellType(s, c, r);
-    return type >= celltype::Currency && type <= celltype::Scientific ? 1 : 0;
+    return cellTypeTraits(wb.cellType(s, c, r)).defaultHAlign;
 }
 
 std::string editTextOf(const Workbook &wb, int s, int c, int r)
 {
     const CellValue v = wb.value(s, c, r);
     const int type = wb.cellType(s, c, r);
-    if (v.kind == ValueKind::Number && type >= celltype::Currency && type <= celltype::Scientific)
+    if (v.kind == ValueKind::Number && cellTypeTraits(type).numberFormat)
         return formatGeneral(v.number, wb.locale());
     return wb.displayText(s, c, r);
 }

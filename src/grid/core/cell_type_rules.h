@@ -87,10 +87,6 @@ std::optional<double> parseTypedNumber(std::string_view text, const NumberStyle 
 int effectiveHAlign(const Workbook &wb, int s, int c, int r);
 
 // --- typed text -------------------------------------------------------------------
-// Whether a person may type text into a cell of the type. Static text,
-// buttons, pictures and check boxes are not typed into (check boxes toggle).
-bool typeTakesTypedText(int cellType);
-
 struct InputCheck {
     bool ok = true;
     Variant value;         // what to store (through the stored value, 195)

@@ -1,3 +1,4 @@
+#include "grid/core/cell_type_traits.h"
 #include "grid/core/workbook.h"
 
 #include "grid/core/cell_type_rules.h"
@@ -31,15 +32,6 @@ bool takesNumbers(int type)
     }
 }
 
-bool isNumberType(int type)
-{
-    return type >= celltype::Currency && type <= celltype::Scientific;
-}
-
-bool usesWordBooleans(int type)
-{
-    return type == celltype::Edit || type == celltype::StaticText;
-}
 
 } // namespace
 
@@ -346,7 +338,7 @@ std::string Workbook::storedText(int s, int c, int r) const
     case ValueKind::Empty: return {};
     case ValueKind::Text:
     case ValueKind::Error: return std::string(v.text);
-    case ValueKind::Bool: return usesWordBooleans(cellType(s, c, r)) ? (v.number ? "True" : "False")
+    case ValueKind::Bool: return cellTypeTraits(cellType(s, c, r)).wordBooleans ? (v.number ? "True" : "False")
                                                                      : (v.number ? "1" : "0");
     case ValueKind::Number: {
         int type = cellType(s, c, r);
@@ -374,7 +366,7 @@ std::string Workbook::displayText(int s, int c, int r) const
         return std::string(v.text);
     const int type = cellType(s, c, r);
     if (v.kind == ValueKind::Bool)
-        return usesWordBooleans(type) ? (v.number ? "True" : "False") : (v.number ? "1" : "0");
+        return cellTypeTraits(type).wordBooleans ? (v.number ? "True" : "False") : (v.number ? "1" : "0");
 
     if (type == celltype::Date) {
         std::optional<double> serial =
@@ -391,7 +383,7 @@ std::string Workbook::displayText(int s, int c, int r) const
             return std::string(v.text);
         return formatTime(*frac, timeStyleOf(*this, s, c, r), locale_);
     }
-    if (isNumberType(type)) {
+    if (cellTypeTraits(type).numberFormat) {
         // A text that is no number is shown as it is (and marked by the grid).
         const NumberStyle ns = numberStyleOf(*this, s, c, r);
         std::optional<double> num = v.kind == ValueKind::Number ? std::optional<double>(v.number)
@@ -458,7 +450,7 @@ CellValue convertForCell(int type, const Variant &v, const NumberLocale &loc, in
     switch (v.type()) {
     case Variant::Type::Null: return {};
     case Variant::Type::Bool:
-        buf = usesWordBooleans(type) ? (v.toBool() ? "True" : "False") : (v.toBool() ? "1" : "0");
+        buf = cellTypeTraits(type).wordBooleans ? (v.toBool() ? "True" : "False") : (v.toBool() ? "1" : "0");
         return CellValue::ofText(buf);
     case Variant::Type::Int:
     case Variant::Type::Double: {
@@ -492,7 +484,7 @@ CellValue convertForCell(int type, const Variant &v, const NumberLocale &loc, in
     buf = v.toString();
     if (buf.empty())
         return {};
-    if (isNumberType(type)) {
+    if (cellTypeTraits(type).numberFormat) {
         std::string_view t = buf;
         while (!t.empty() && t.back() == ' ')
             t.remove_suffix(1);
@@ -611,7 +603,7 @@ bool Workbook::typeText(int s, int c, int r, std::string_view text, std::string 
     }
     const int type = cellType(s, c, r);
     if (text.size() > 1 && text[0] == '=') {
-        if (!typeTakesTypedText(type)) {
+        if (!cellTypeTraits(type).typedText) {
             if (error)
                 *error = "Ячейка этого типа не редактируется";
             return false;

@@ -1,3 +1,4 @@
+#include "grid/core/cell_type_traits.h"
 #include "grid/widget/cell_look.h"
 
 #include "grid/widget/grid_units.h"
@@ -161,8 +162,8 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     bool alignSet = false;
     for (StyleId id : {cell, row, col, sheet})
         alignSet = alignSet || st.find(id, member::HAlign) != nullptr;
-    if (!alignSet && l.cellType >= celltype::Currency && l.cellType <= celltype::Scientific)
-        l.hAlign = 1;
+    if (!alignSet)
+        l.hAlign = cellTypeTraits(l.cellType).defaultHAlign;
     l.locked = get(member::Locked).toBool();
     l.ownerDrawKind = int(get(member::OwnerDrawKind).toInt());
     const MemberId keys[4][2] = {{key::BorderLeftStyle, key::BorderLeftColor},

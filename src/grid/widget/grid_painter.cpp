@@ -1,3 +1,4 @@
+#include "grid/core/cell_type_traits.h"
 #include "grid/widget/grid_painter.h"
 #include "grid/widget/type_painter.h"
 
@@ -29,12 +30,6 @@ constexpr int kTextPadX = 3;
 constexpr int kTextPadY = 1;
 // How many columns a text may cross to run into the pane from outside it.
 constexpr int kMaxOverflowColumns = 1024;
-
-bool isNumberLike(int type)
-{
-    return type == celltype::Currency || type == celltype::Number || type == celltype::Percent ||
-           type == celltype::Scientific;
-}
 
 // The visible panes: frozen and scrollable columns by frozen and scrollable
 // rows, each a contiguous run of sections.
@@ -371,7 +366,7 @@ private:
                 QRect clip = area;
                 QString text = QString::fromStdString(wb_.displayText(s_, cs.index, rs.index));
                 int width = -1;
-                if (overflow && !l.wordWrap && l.orientation == 0 && !isNumberLike(l.cellType) &&
+                if (overflow && !l.wordWrap && l.orientation == 0 && !cellTypeTraits(l.cellType).numberFormat &&
                     cell->kind() == ValueKind::Text &&
                     ((j + 1 < nc() && emptyAt(i, j + 1)) || (j > 0 && emptyAt(i, j - 1)))) {
                     width = looks_.textRun(l, text).width;
@@ -426,7 +421,7 @@ private:
         const int c = src->col(), r = rs.index;
         const CellLook &l = looks_.look(wb_, s_, c, r);
         const bool runs = fromLeft ? (l.hAlign == 0 || l.hAlign == 2) : (l.hAlign == 1 || l.hAlign == 2);
-        if (!runs || l.wordWrap || l.orientation != 0 || isNumberLike(l.cellType) || l.cellType != celltype::Edit)
+        if (!runs || l.wordWrap || l.orientation != 0 || cellTypeTraits(l.cellType).numberFormat || l.cellType != celltype::Edit)
             return;
         const int lo = fromLeft ? c : edge.index, hi = fromLeft ? edge.index : c;
         if (!sh_.merges().overlapping(Rect{lo, r, hi, r}).empty())

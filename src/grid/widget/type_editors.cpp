@@ -1,3 +1,4 @@
+#include "grid/core/cell_type_traits.h"
 #include "grid/widget/type_editors.h"
 
 #include "grid/widget/TGridControl.h"
@@ -21,11 +22,6 @@ namespace {
 QString qs(const std::string &s)
 {
     return QString::fromStdString(s);
-}
-
-bool isNumberType(int t)
-{
-    return t >= celltype::Currency && t <= celltype::Scientific;
 }
 
 } // namespace
@@ -544,7 +540,7 @@ std::optional<std::string> steppedText(const Workbook &wb, int s, int c, int r, 
 {
     const int type = wb.cellType(s, c, r);
     const CellValue v = wb.value(s, c, r);
-    if (isNumberType(type)) {
+    if (cellTypeTraits(type).numberFormat) {
         double d = 0;
         if (!v.isEmpty() && !wb.numberAt(s, c, r, d))
             return std::nullopt;
@@ -612,7 +608,7 @@ bool activateTypedCell(TGridControl &grid, int c, int r, const QPoint *pos)
     }
     default: break;
     }
-    if ((isNumberType(type) || type == celltype::Time) && pos && wb.sheet(s).setting(member::ShowSpinButtons).toBool() &&
+    if (cellTypeTraits(type).spinButtons && pos && wb.sheet(s).setting(member::ShowSpinButtons).toBool() &&
         typeButtonsShown(wb, s, a.col1, a.row1)) {
         const QRect spin = spinButtonRect(area);
         if (!spin.contains(*pos) || area.width() < 24)

@@ -1,3 +1,4 @@
+#include "grid/core/cell_type_traits.h"
 #include "grid/widget/type_painter.h"
 
 #include "grid/core/cell_type_rules.h"
@@ -22,11 +23,6 @@ const QColor kButtonShadow(140, 140, 140);
 const QColor kButtonDark(90, 90, 90);
 const QColor kInvalidLine(210, 30, 30);
 const QColor kInvalidTint(255, 0, 0, 26);
-
-bool isNumberType(int t)
-{
-    return t >= celltype::Currency && t <= celltype::Scientific;
-}
 
 int hFlags(const CellLook &l)
 {
@@ -367,8 +363,9 @@ TypePaint paintTypedCell(QPainter &p, const TypeCellPaint &cell)
     default: break;
     }
 
-    const bool drop = type == celltype::ComboBox || type == celltype::Date;
-    const bool spin = (isNumberType(type) || type == celltype::Time) && wb.sheet(s).setting(member::ShowSpinButtons).toBool();
+    const CellTypeTraits &traits = cellTypeTraits(type);
+    const bool drop = traits.dropDown;
+    const bool spin = traits.spinButtons && wb.sheet(s).setting(member::ShowSpinButtons).toBool();
     if (!cell.buttons || (!drop && !spin) || area.width() < 3 * kButtonWidth / 2)
         return none;
     const QRect button = drop ? dropButtonRect(area) : spinButtonRect(area);

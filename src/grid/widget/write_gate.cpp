@@ -1,3 +1,4 @@
+#include "grid/core/cell_type_traits.h"
 #include "grid/widget/write_gate.h"
 
 #include "grid/core/cell_type_rules.h"
@@ -67,7 +68,7 @@ bool WriteGate::canWriteBlock(const Rect &block) const
 
 bool WriteGate::canEdit(int col, int row) const
 {
-    return canWrite(col, row) && typeTakesTypedText(wb_.cellType(sheetIndex(), col, row));
+    return canWrite(col, row) && cellTypeTraits(wb_.cellType(sheetIndex(), col, row)).typedText;
 }
 
 bool WriteGate::writeText(int col, int row, std::string_view text, std::string *error)

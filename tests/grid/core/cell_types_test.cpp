@@ -210,6 +210,45 @@ TEST(CellTypes, ProgramValuesAreKeptAndMarked)
     }
 }
 
+// What the type code alone decides, for every code including those without a
+// type of their own (2, 3, 16 behave as plain fields): the alignment without
+// one set, how a boolean written by a program is kept, whether a program's
+// numeric text becomes a number, whether a person may type into the cell.
+TEST(CellTypes, CodeDecidesAlignmentBooleansNumbersAndTyping)
+{
+    struct Case {
+        int type;
+        int align;
+        const char *boolText;
+        bool numberKept;
+        bool typed;
+    };
+    const Case cases[] = {
+        {celltype::Date, 0, "1", false, true},       {celltype::Edit, 0, "True", false, true},
+        {2, 0, "1", false, true},                    {3, 0, "1", false, true},
+        {celltype::Mask, 0, "1", false, true},       {celltype::StaticText, 0, "True", false, false},
+        {celltype::Time, 0, "1", false, true},       {celltype::Button, 0, "1", false, false},
+        {celltype::ComboBox, 0, "1", false, true},   {celltype::Picture, 0, "1", false, false},
+        {celltype::CheckBox, 0, "1", false, false},  {celltype::OwnerDrawn, 0, "1", false, true},
+        {celltype::Currency, 1, "1", true, true},    {celltype::Number, 1, "1", true, true},
+        {celltype::Percent, 1, "1", true, true},     {celltype::Scientific, 1, "1", true, true},
+        {16, 0, "1", false, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.type);
+        Workbook wb;
+        apply(wb, k.type, {});
+        EXPECT_EQ(effectiveHAlign(wb, 0, 0, 0), k.align);
+        wb.writeValue(0, Rect::cell(0, 0), Variant(true));
+        EXPECT_EQ(wb.value(0, 0, 0).text, k.boolText);
+        wb.writeValue(0, Rect::cell(0, 0), Variant("12"));
+        EXPECT_EQ(wb.value(0, 0, 0).kind == ValueKind::Number, k.numberKept);
+        std::string error;
+        wb.typeText(0, 0, 0, "=1", &error);
+        EXPECT_EQ(error != "Ячейка этого типа не редактируется", k.typed) << error;
+    }
+}
+
 TEST(CellTypes, ListChoiceSetsTheText)
 {
     GridControl g;

@@ -1,3 +1,4 @@
+#include "grid/core/cell_type_traits.h"
 #include "grid/io/office/office_book.h"
 
 #include "grid/core/calculator.h"
@@ -123,12 +124,6 @@ bool acceptMerge(const Rect &area, size_t &count, size_t &buckets)
 
 namespace {
 
-bool isNumberLike(int type)
-{
-    return type == celltype::Number || type == celltype::Currency || type == celltype::Percent ||
-           type == celltype::Scientific || type == celltype::Date || type == celltype::Time;
-}
-
 // The setting as one of the levels sets it, or null when none does.
 const Variant *ownSetting(const Workbook &wb, int s, int c, int r, MemberId m)
 {
@@ -186,7 +181,7 @@ Look lookAt(const Workbook &wb, int s, int c, int r)
     default: break;
     }
     l.decimals = std::clamp(l.decimals, 0, 15);
-    if (!isNumberLike(l.cellType) || l.cellType == celltype::Date || l.cellType == celltype::Time)
+    if (!cellTypeTraits(l.cellType).numberFormat)
         l.decimals = 2;
     return l;
 }
@@ -264,7 +259,7 @@ Book bookFromWorkbook(const Workbook &wb)
             bc.number = v.number;
             if (v.kind == ValueKind::Text || v.kind == ValueKind::Error)
                 bc.text.assign(v.text);
-            if (v.kind == ValueKind::Text && isNumberLike(look.cellType)) {
+            if (v.kind == ValueKind::Text && cellTypeTraits(look.cellType).numberValue) {
                 double d;
                 if (wb.numberAt(s, c, r, d)) {
                     bc.kind = ValueKind::Number;

@@ -87,7 +87,8 @@ void TfrmTarnwick::FormCreate()
 {
     LoadDesignData = true;
     LayoutsKey = QStringLiteral("Layouts");
-    CellFont = std::make_unique<QFont>();
+    CellFont = std::make_unique<TCellFont>();
+    CellFont->OnChange = [this] { ApplyCellFont(); };
     SpreadSheet = CreateSpreadSheet();
     SetupSpreadSheet();
     ApplyDefaultView();

@@ -28,6 +28,8 @@
 
 class QActionGroup;
 class QComboBox;
+class QFontComboBox;
+class QPlainTextEdit;
 class QEventLoop;
 class QLabel;
 class QMenu;
@@ -38,8 +40,25 @@ class QToolBar;
 
 namespace tarnwick {
 
+class TColorCombo;
 class TLayoutCombo;
 class TWorkbookWatch;
+
+// The window's scratch font: the font of the selection (name, size, style
+// and colour). While it is armed, every change applies the whole font to
+// the selection.
+class TCellFont {
+public:
+    ss::TFont Font;
+    std::function<void()> OnChange;   // armed when set
+    bool Armed = true;
+    // Reports a change of Font.
+    void Changed()
+    {
+        if (Armed && OnChange)
+            OnChange();
+    }
+};
 
 // The three property panels that the window hosts in dock panels.
 enum class PanelKind { Cell, Sheet, Book };
@@ -141,7 +160,7 @@ public:
     // ---- fields ----
     ss::TSpreadSheet *SpreadSheet = nullptr;       // owned, created by CreateSpreadSheet
     ss::TSpreadSheetData *SpreadSheetData = nullptr;   // the form's empty content holder
-    std::unique_ptr<QFont> CellFont;               // mirrors the selection's font
+    std::unique_ptr<TCellFont> CellFont;           // mirrors the selection's font
     bool Updating = false;
     QString FileName;
     int ClickedCol = 0, ClickedRow = 0;
@@ -267,12 +286,65 @@ public:
                              int Style);
     void ChangeCellTypeButtonClick(QAction *sender);
 
+    // The active sheet's selection block and its cell format.
+    ss::ICellRangePtr SelectionBlock();
+    ss::ICellFormatPtr SelectionFormat();
+    // Copies the selection's font into CellFont (disarmed while copying).
+    TCellFont &LoadCellFont();
+    // Applies CellFont as a whole to the selection.
+    void ApplyCellFont();
+    // The border style code of the line-style combo's entry.
+    int SelectedBorderStyle() const;
+    void ShowSelectionFormat();
+    void ShowSelectionFont();
+
+    void mnuFormattingBtnClick(QAction *sender);
+    void cbFontNameChange();
+    void cbFontSizeChange();
+    void cbTextColorPropertiesCloseUp();
+    void cbBackColorPropertiesCloseUp();
+    void mnuFormatWrapClick();
+    void mnuFormatAlignClick(QAction *sender);
+    void mnuFormatMergedClick();
+    void mnuFormatMergeToLinesClick();
+    void mnuFormatMergeToColumnsClick();
+    void mnuFormatLockedClick();
+    void mnuFormatBorderClick(QAction *sender);
+    void mnuFormatBNoneClick();
+    void mnuFormatBOutsideClick();
+    void mnuFormatBInsideClick();
+    void mnuFormatBAllClick();
+    void DiagDownBtnClick();
+    void DiagUpBtnClick();
+
+    QFontComboBox *cbFontName = nullptr;
+    QComboBox *cbFontSize = nullptr;
+    TColorCombo *cbTextColor = nullptr, *cbBackColor = nullptr;
+    QActionGroup *VAlignGroup = nullptr, *HAlignGroup = nullptr;
+
     // ======================================================================
     // The cell content bar and the status bar (sdContent.cpp).
     void CreateContentBar();
     void RefreshContentBar();
     void UpdateStatusBar();
     void SpreadSheetClick(int Col, int Row);
+
+    // Fills the memo from the active cell and ends editing.
+    void LoadContent();
+    // Writes the memo back and ends editing; a failure keeps the edits.
+    void StoreContent();
+    void SetContentEdited(bool flag);
+    // Whether the memo shows formulas ("Отображать формулу" down).
+    bool FormulaMode() const;
+    void ClearFormulaTextBtnClick();
+    void UpdateCellContentClick();
+    void CancelFormulaTextBtnClick();
+    void MakeCellContentFloatingBtnClick();
+    void mnuViewCellContentClick();
+
+    QPlainTextEdit *mmCellContent = nullptr;
+    QActionGroup *ContentModeGroup = nullptr;
+    QAction *mnuViewCellContent = nullptr;
 
 signals:
     // After the window's first show has run FormShow.

@@ -91,7 +91,7 @@ void TColorCombo::Choose(int index)
             setCurrentIndex(-1);
             return;
         }
-        Use(grid::units::fromQColor(*chosen));
+        Use(grid::widget::units::fromQColor(*chosen));
     } else {
         Use(uint32_t(data.toLongLong()));
     }

@@ -11,6 +11,7 @@
 
 #include "objectmodel/ssApplication.h"
 #include "grid/core/member_ids.h"
+#include "tarnwick/sdIcons.h"
 
 #include <QActionGroup>
 #include <QKeyEvent>
@@ -115,6 +116,12 @@ void TfrmTarnwick::CreateContentBar()
     // The item's check mark follows the panel, however it was shown or hidden.
     connect(dpCellContent, &QDockWidget::visibilityChanged, this,
             [this] { mnuViewCellContent->setChecked(!dpCellContent->isHidden()); });
+
+    // The images of the formatting, border, cell-type and content items,
+    // all of which exist by now.
+    for (const QString &name : ItemIconNames())
+        if (QAction *item = Item(name))
+            item->setIcon(ItemIcon(name));
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,7 @@ class QComboBox;
 class QFontComboBox;
 class QPlainTextEdit;
 class QEventLoop;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -41,7 +42,9 @@ class QToolBar;
 namespace tarnwick {
 
 class TColorCombo;
+class TFindDialog;
 class TLayoutCombo;
+class TReplaceDialog;
 class TWorkbookWatch;
 
 // The window's scratch font: the font of the selection (name, size, style
@@ -278,6 +281,80 @@ public:
     void UpdateCommandStates();
     void SpreadSheetRightClick(int ClickType, int Col, int Row, int MouseX, int MouseY);
 
+    // Files. The format is chosen by the file name's extension alone.
+    void mnuFileNewClick();
+    void mnuFileOpenClick();
+    void mnuFileSaveAsClick();
+    void SaveBtnClick();
+    void mnuFilePageSetupClick();
+    void mnuFilePrintPreviewClick();
+    void mnuFilePrintClick();
+    void OpenFile(const QString &fileName);
+    void SaveFile(const QString &fileName);
+    // The dialogs as the file commands show them.
+    static void ConfigureOpenDialog(QFileDialog &dialog);
+    static void ConfigureSaveDialog(QFileDialog &dialog);
+
+    // Editing.
+    void mnuEditCutClick();
+    void mnuEditCopyClick();
+    void mnuEditPasteClick();
+    void mnuEditFindClick();
+    void mnuEditReplaceClick();
+    void mnuEditClearAllClick(QAction *Sender);
+    void mnuEditClearFormatsClick();
+    void mnuEditSelectAllClick();
+    void mnuEditDeleteSheetClick();
+    void mnuEditRenameSheetClick();
+    void mnuInsertDeleteColumnsClick(QAction *Sender);
+    void mnuInsertDeleteRowsClick(QAction *Sender);
+    void mnuInsertSheetClick();
+    void mnuAppendSheetClick();
+    void FindDialogFind();
+    void ReplaceDialogFind();
+    void ReplaceDialogReplace(bool replaceAll);
+    // Selects the next cell of the active sheet after the active cell whose
+    // text contains `text`, row by row; nothing when there is none below.
+    bool FindNext(const QString &text);
+    // Replaces `text` by `replacement` in the first cell of the active sheet
+    // that contains it, or in every such cell; the selection stays.
+    int ReplaceText(const QString &text, const QString &replacement, bool replaceAll);
+
+    // View, recalculation, protection, focus.
+    void mnuViewSheetTabsClick();
+    void mnuViewRowHeadingsClick();
+    void mnuViewColumnHeadingsClick();
+    void mnuViewGridClick();
+    void mnuToolsRecalcClick();
+    void mnuToolsRecalcCellClick();
+    void ProtectBtnClick();
+    void ShowLockedCellsBtnClick();
+    void SelectSheetCmdExecute();
+    void mnuHelpAboutClick();
+    void mnuHelpContentsClick();
+
+    // The context menus of the grid and their commands; ClickedCol and
+    // ClickedRow tell where the menu was opened.
+    void ColumnHeadersPopupPopup();
+    void RowHeadersPopupPopup();
+    void CellsPopupPopup();
+    void FreezeColumnsCmdExecute();
+    void FreezeRowsCmdExecute();
+    void SheetLimitCmdExecute();
+    void PageBreakBtnClick();
+    void ColumnPageBreakBtnClick();
+    void RowPageBreakBtnClick();
+    void HideColumnsBtnClick();
+    void HideRowsBtnClick();
+    void AutoColumnWidthBtnClick();
+    void AutoRowHeightBtnClick();
+
+    QAction *FreezeColumnsCmd = nullptr, *FreezeRowsCmd = nullptr, *SheetLimitCmd = nullptr,
+            *SelectSheetCmd = nullptr;
+    TFindDialog *FindDialog = nullptr;
+    TReplaceDialog *ReplaceDialog = nullptr;
+    QPointer<QWidget> HelpWindow;   // made on first use, owned by the window
+
     // ======================================================================
     // Formatting and cell types (sdFormatting.cpp).
     void CreateFormattingCommands();
@@ -353,6 +430,17 @@ signals:
 protected:
     // Asks a question with Yes and No; true for Yes. Tests answer it.
     virtual bool AskQuestion(const QString &text);
+    // Runs a file dialog; the chosen file, or empty when the user cancelled.
+    virtual QString ExecuteFileDialog(QFileDialog &dialog);
+    // Asks for a text in an input box; false when the user cancelled.
+    virtual bool AskText(const QString &title, const QString &prompt, QString &text);
+    // Opens a context menu at a point of the screen.
+    virtual void ShowPopup(QMenu *menu, const QPoint &globalPos);
+    // Opens the print preview of the displayed sheet, with its print
+    // settings panel shown when asked.
+    virtual void ShowPreview(bool withPrintSettings);
+    // Prints the displayed sheet through the printer dialog.
+    virtual void PrintSheet();
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

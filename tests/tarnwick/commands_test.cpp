@@ -345,7 +345,7 @@ TEST_F(Commands, OpenFailureChangesNothing)
         if (QString(file) != "missing.xls") {
             QFile bad(path(file));
             ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-            bad.write(QByteArray("PK\x03\x04\xD0\xCF\x11\xE0 not a workbook", 28));
+            bad.write(QByteArray("PK\x03\x04\xD0\xCF\x11\xE0" " not a workbook"));
         }
         w->answer = true;
         w->nextFile = path(file);

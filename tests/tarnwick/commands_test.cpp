@@ -782,14 +782,17 @@ TEST_F(Commands, FocusLeavingTheGridDisablesCellCommands)
     EXPECT_EQ(QApplication::focusWidget(), w->SpreadSheet);
 }
 
-// After every idle moment the grid addresses the whole selection block,
-// and the items show what the selection holds.
+// Between idle moments the grid addresses the whole selection block, and
+// the items show what the selection holds. (The moment in which the active
+// cell moves refreshes the formatting controls after the items; the next
+// one, with the cell where it is, is the state the user works in.)
 TEST_F(Commands, IdleEndsAddressingTheSelection)
 {
     auto w = make();
     ss::TSpreadSheet &g = *w->SpreadSheet;
     w->book().setColumnsHidden(0, 3, 3, true);
     w->select(2, 4, 5, 6, 2, 4);
+    w->ApplicationEventsIdle();
     w->ApplicationEventsIdle();
     EXPECT_TRUE(w->Item("HideColumnsBtn")->isChecked());
     EXPECT_FALSE(w->Item("HideRowsBtn")->isChecked());

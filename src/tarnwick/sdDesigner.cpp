@@ -157,6 +157,9 @@ void TfrmTarnwick::FormShow()
     // From here on every change of the workbook counts.
     FWatch = std::make_unique<TWorkbookWatch>(SpreadSheet->workbook(), FChanged);
     FLastModified = ss::GetModified(*SpreadSheet);
+    // The user starts in the table: its keys and the cell commands work at
+    // once, not only after a click into it.
+    SpreadSheet->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmTarnwick::FormDestroy()

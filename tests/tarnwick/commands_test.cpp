@@ -750,7 +750,8 @@ TEST_F(Commands, FocusLeavingTheGridDisablesCellCommands)
     const char *const cellItems[] = {"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuInsertColumns",
                                      "mnuInsertRows", "mnuEditDeleteColumns", "mnuEditDeleteRows",
                                      "mnuEditClearAll", "mnuEditClearFormats", "mnuEditClearContents"};
-    w->SpreadSheet->setFocus();
+    // The window opens with the keys in the grid.
+    QCoreApplication::processEvents();
     w->ApplicationEventsIdle();
     for (const char *name : cellItems)
         EXPECT_TRUE(w->Item(name)->isEnabled()) << name;

@@ -290,12 +290,28 @@ QString TfrmTarnwick::ExecuteFileDialog(QFileDialog &dialog)
     return dialog.selectedFiles().first();
 }
 
+namespace {
+
+// Scrolls the grid to the active cell of the displayed sheet: a workbook
+// put in place of another must not open where the old one was scrolled to
+// (past its frozen rows, say) with the active cell out of sight.
+void ShowActiveCell(ss::TSpreadSheet &grid)
+{
+    const ss::ICellPtr cell = ss::GetActiveCell(grid);
+    grid.ensureVisible(cell->GetCol(), cell->GetRow());
+}
+
+} // namespace
+
 void TfrmTarnwick::NewWorkbook()
 {
     SpreadSheet->ClearContent();
     ApplyDefaultView();
+    ShowActiveCell(*SpreadSheet);
     RefreshBookState();
     FileName.clear();
+    // An empty workbook holds nothing to lose.
+    ss::SetModified(*SpreadSheet, false);
 }
 
 void TfrmTarnwick::mnuFileNewClick()
@@ -324,6 +340,7 @@ void TfrmTarnwick::OpenFile(const QString &fileName)
     LoadFileByExt(fileName, UpperExtension(fileName));
     FileName = fileName;
     ApplyDefaultView();
+    ShowActiveCell(*SpreadSheet);
     RefreshBookState();
     ss::SetModified(*SpreadSheet, false);
 }

@@ -380,11 +380,38 @@ TEST_F(Commands, NewAndOpenAskBeforeDroppingChanges)
     EXPECT_TRUE(w->FileName.isEmpty());
     EXPECT_EQ(w->SpreadSheet->getProperty(m::EnterAction).toInt(), 5);
 
-    // Nothing changed: no question.
+    // The new workbook holds nothing to lose: no question before the next.
+    EXPECT_FALSE(ss::GetModified(*w->SpreadSheet));
     w->questions.clear();
-    ss::SetModified(*w->SpreadSheet, false);
     w->trigger("mnuFileNew");
     EXPECT_TRUE(w->questions.isEmpty());
+}
+
+// A workbook put in place of another opens at its active cell, not where
+// the old one was scrolled to past its frozen rows.
+TEST_F(Commands, NewAndOpenShowTheActiveCell)
+{
+    auto w = make();
+    w->nextFile = path("plain.ss7");
+    w->trigger("mnuFileSaveAs");
+    auto firstRowShown = [&] {
+        QCoreApplication::processEvents();
+        int col = 0, row = 0;
+        // 60 by 30 pixels into the grid, below the column headings.
+        w->SpreadSheet->hitTest(900, 450, col, row);
+        return row;
+    };
+    for (const char *item : {"mnuFileNew", "mnuFileOpen"}) {
+        SCOPED_TRACE(item);
+        ss::GetActiveSheet(*w->SpreadSheet)->SetFrozenRows(3);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(firstRowShown(), 1);
+        w->SpreadSheet->setActiveCell(0, 3);
+        ASSERT_GE(firstRowShown(), 1);
+        ss::SetModified(*w->SpreadSheet, false);
+        w->trigger(item);
+        EXPECT_EQ(firstRowShown(), 1);
+    }
 }
 
 TEST_F(Commands, PreviewAndPageSetup)

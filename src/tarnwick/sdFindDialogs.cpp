@@ -55,6 +55,8 @@ TFindDialog::TFindDialog(QWidget *parent, bool withReplace) : QDialog(parent)
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addLayout(FButtons);
+    // As large as its fields and buttons, growing while a note shows.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(FFindEdit, &QLineEdit::textChanged, this, [this] {
         SetStatus(QString());

@@ -88,7 +88,10 @@ private:
         QString hint = action->toolTip();
         hint.replace(QLatin1Char('\n'), QLatin1Char(' '));
         const QString caption = path + Plain(action->text());
-        if (hint == Plain(action->text()))
+        QString bare = Plain(action->text());
+        while (bare.endsWith(QLatin1Char('.')))
+            bare.chop(1);
+        if (hint == bare || hint == Plain(action->text()))
             hint.clear();   // the hint says nothing the caption does not
         auto *item = new QTreeWidgetItem(parent, {caption, action->shortcut().toString(QKeySequence::NativeText), hint});
         item->setData(0, Qt::UserRole, action->objectName());

@@ -11,7 +11,7 @@ packages=(
   libpugixml-dev zlib1g-dev libxlsxwriter-dev libminizip-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth poppler-utils
-  python3-openpyxl python3-xlrd gnumeric libreoffice-calc-nogui
+  python3-openpyxl python3-xlrd gnumeric libreoffice-calc-nogui locales
 )
 
 missing=()

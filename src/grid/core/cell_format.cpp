@@ -252,6 +252,51 @@ std::optional<double> parseNumber(std::string_view text, const NumberLocale &loc
     return v;
 }
 
+std::optional<double> numericText(std::string_view text)
+{
+    constexpr int kMaxSignificant = 15;
+    if (text.empty())
+        return std::nullopt;
+    size_t pos = 0;
+    std::string clean;
+    if (text[0] == '-') {
+        clean += '-';
+        ++pos;
+    }
+    const size_t intStart = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+        clean += text[pos++];
+    const size_t intDigits = pos - intStart;
+    if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0'))
+        return std::nullopt;
+    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+        clean += '.';
+        const size_t fracStart = ++pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+            clean += text[pos++];
+        if (pos == fracStart)
+            return std::nullopt;
+    }
+    if (pos != text.size())
+        return std::nullopt;
+    // Significant digits: from the first non-zero digit to the end.
+    int significant = 0;
+    bool started = false;
+    for (char c : clean) {
+        if (c < '0' || c > '9')
+            continue;
+        started = started || c != '0';
+        significant += started;
+    }
+    if (significant > kMaxSignificant)
+        return std::nullopt;
+    double v = 0;
+    auto res = std::from_chars(clean.data(), clean.data() + clean.size(), v);
+    if (res.ec != std::errc() || res.ptr != clean.data() + clean.size())
+        return std::nullopt;
+    return v == 0 ? 0.0 : v;   // "-0" is plain zero
+}
+
 namespace {
 
 std::string replacePoint(std::string s, const std::string &sep)

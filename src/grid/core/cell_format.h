@@ -44,6 +44,16 @@ std::string formatStoredTime(double fraction);
 // or the locale's thousands separator between digit groups, an exponent.
 // Leading and trailing blanks are allowed. Nothing else.
 std::optional<double> parseNumber(std::string_view text, const NumberLocale &loc);
+// The one rule for a text that stands for a number although it was kept as
+// text (a number typed or imported into an edit cell): an optional minus,
+// digits without leading zeros (a single 0 before the decimal mark is
+// fine), an optional decimal comma or point followed by digits, and at most
+// 15 significant digits (from the first non-zero digit on), so that the
+// double holds it exactly. Formulas count such texts as numbers, the text
+// import keeps them as numbers and the exports write them as numbers;
+// everything else ("007", "+5", "1e3", " 10", "1 000", "01.02.2024", a
+// 20-digit account number) stays text everywhere.
+std::optional<double> numericText(std::string_view text);
 // Shortest text that reads back as the same double, with the locale's
 // decimal separator ("1,5", "1E+20", "-0,001").
 std::string formatGeneral(double v, const NumberLocale &loc);

@@ -397,6 +397,27 @@ std::string Workbook::displayText(int s, int c, int r) const
     return std::string(v.text);
 }
 
+namespace {
+
+// A text as the cell's type reads it: the stored forms of date and time
+// cells, typed numbers of the number types; `lenient` reads any other
+// type's text as a typed number too, otherwise by the numeric-text rule.
+std::optional<double> textAsNumber(int type, std::string_view text, const NumberLocale &locale, bool lenient)
+{
+    if (type == celltype::Date)
+        return parseStoredDate(text);
+    if (type == celltype::Time)
+        return parseStoredTime(text);
+    if (isNumberType(type) || lenient)
+        return parseNumber(type == celltype::Percent && !text.empty() && text.back() == '%'
+                               ? text.substr(0, text.size() - 1)
+                               : text,
+                           locale);
+    return numericText(text);
+}
+
+} // namespace
+
 bool Workbook::numberAt(int s, int c, int r, double &out) const
 {
     CellValue v = value(s, c, r);
@@ -404,17 +425,7 @@ bool Workbook::numberAt(int s, int c, int r, double &out) const
     case ValueKind::Number:
     case ValueKind::Bool: out = v.number; return true;
     case ValueKind::Text: {
-        int type = cellType(s, c, r);
-        std::optional<double> d;
-        if (type == celltype::Date)
-            d = parseStoredDate(v.text);
-        else if (type == celltype::Time)
-            d = parseStoredTime(v.text);
-        else
-            d = parseNumber(type == celltype::Percent && !v.text.empty() && v.text.back() == '%'
-                                ? v.text.substr(0, v.text.size() - 1)
-                                : v.text,
-                            locale_);
+        const std::optional<double> d = textAsNumber(cellType(s, c, r), v.text, locale_, false);
         if (!d)
             return false;
         out = *d;
@@ -654,7 +665,12 @@ bool Workbook::getNumber(int s, int c, int r, double &out) const
     }
     if (v.kind != ValueKind::Text)
         return false;
-    return numberAt(s, c, r, out);
+    // A program reading a cell as a number takes what a person typed.
+    const std::optional<double> d = textAsNumber(type, v.text, locale_, true);
+    if (!d)
+        return false;
+    out = *d;
+    return true;
 }
 
 bool Workbook::getInteger(int s, int c, int r, int32_t &out) const

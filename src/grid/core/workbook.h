@@ -71,9 +71,11 @@ public:
     CellValue value(int s, int c, int r) const;
     std::string storedText(int s, int c, int r) const;   // member 195
     std::string displayText(int s, int c, int r) const;  // member -517
-    // The cell read as a number by its type: numbers, numeric texts of the
-    // types that take numbers, date cells as day serials, time cells as day
-    // fractions, booleans as 0/1. False otherwise.
+    // The cell read as a number by its type, as formulas and the exports see
+    // it: numbers, typed numbers of the number types, date cells as day
+    // serials, time cells as day fractions, booleans as 0/1, and in cells of
+    // the other types the texts that numericText accepts. False otherwise.
+    // (getNumber below reads any typed number, for programs.)
     bool numberAt(int s, int c, int r, double &out) const;
     std::string_view formula(int s, int c, int r) const;
     int cellType(int s, int c, int r) const;

@@ -1,5 +1,7 @@
 #include "grid/io/text_import.h"
 
+#include "grid/core/cell_format.h"
+
 namespace grid::io {
 
 namespace {
@@ -124,6 +126,8 @@ LoadResult loadTabText(std::span<const uint8_t> bytes, Workbook &target)
                         fresh.setFormula(0, Rect::cell(col, row), stored);
                     else
                         fresh.setValue(0, col, row, CellValue::ofText(field));
+                } else if (const std::optional<double> number = numericText(field)) {
+                    fresh.setValue(0, col, row, CellValue::ofNumber(*number));
                 } else if (!field.empty()) {
                     fresh.setValue(0, col, row, CellValue::ofText(field));
                 }

@@ -1,6 +1,7 @@
 #pragma once
 // Tab-separated text as a workbook: one row per line, one cell per tab; a
-// field beginning with "=" becomes a formula. UTF-8 (with or without a byte
+// field beginning with "=" becomes a formula, a field that numericText
+// accepts ("10", "-2,5") a number, anything else a text as it stands. UTF-8 (with or without a byte
 // order mark) is read as such; text that is not valid UTF-8 is taken as
 // Windows-1251, the code page such files come in from older programs.
 

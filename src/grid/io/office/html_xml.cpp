@@ -258,6 +258,7 @@ std::string xmlDocument(const Workbook &wb, std::string_view rootName, std::stri
             case ValueKind::Error: kind = "error"; break;
             default: break;
             }
+            std::string_view f = sh.formulaOf(c, r, cell);
             if (type == celltype::Date || type == celltype::Time) {
                 if (wb.numberAt(s, c, r, number)) {
                     kind = type == celltype::Date ? "date" : "time";
@@ -266,12 +267,15 @@ std::string xmlDocument(const Workbook &wb, std::string_view rootName, std::stri
             } else if (v.kind == ValueKind::Number) {
                 number = v.number;
                 hasNumber = true;
+            } else if (v.kind == ValueKind::Text && f.empty() && wb.numberAt(s, c, r, number)) {
+                // a text the cell holds as a number, as the Excel exports write it
+                kind = "number";
+                hasNumber = true;
             }
             out += "      <Cell column=\"" + std::to_string(c + 1) + "\" name=\"" + columnName(c + 1) +
                    std::to_string(r + 1) + "\" type=\"" + kind + "\"";
             if (hasNumber)
                 out += " value=\"" + formatInvariant(number) + "\"";
-            std::string_view f = sh.formulaOf(c, r, cell);
             if (!f.empty()) {
                 out += " formula=\"";
                 escapeXml(out, f);

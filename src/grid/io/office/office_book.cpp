@@ -259,7 +259,12 @@ Book bookFromWorkbook(const Workbook &wb)
             bc.number = v.number;
             if (v.kind == ValueKind::Text || v.kind == ValueKind::Error)
                 bc.text.assign(v.text);
-            if (v.kind == ValueKind::Text && cellTypeTraits(look.cellType).numberValue) {
+            std::string_view f = sh.formulaOf(c, r, cell);
+            // A text the cell holds as a number travels as that number, so
+            // that the office programs count it as the formulas here do; a
+            // formula's text result stays text, in other cell types as
+            // there.
+            if (v.kind == ValueKind::Text && (cellTypeTraits(look.cellType).numberValue || f.empty())) {
                 double d;
                 if (wb.numberAt(s, c, r, d)) {
                     bc.kind = ValueKind::Number;
@@ -267,7 +272,6 @@ Book bookFromWorkbook(const Workbook &wb)
                     bc.text.clear();
                 }
             }
-            std::string_view f = sh.formulaOf(c, r, cell);
             if (!f.empty() && f.front() == '=')
                 f.remove_prefix(1);
             bc.formula.assign(f);

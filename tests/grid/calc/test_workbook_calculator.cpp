@@ -143,10 +143,11 @@ TEST_F(Grid, WholeColumnTotalsFollowTheSheetSize)
     wb.setRowCount(0, 30);
     EXPECT_EQ(value(1, 0), CellValue::ofNumber(6));
     // A cell's type decides what its text is worth: a date cell's stored
-    // text is a day, not a large number.
+    // text is a day; in an edit cell a text with a leading zero is no
+    // number at all.
     wb.setValue(0, 3, 1, CellValue::ofText("03152024"));
     type(2, 0, "=SUM(D1:D2)");
-    EXPECT_EQ(value(2, 0), CellValue::ofNumber(3152024));
+    EXPECT_EQ(value(2, 0), CellValue::ofNumber(0));
     wb.setCellSetting(0, Rect::cell(3, 1), member::CellType, Variant(celltype::Date));
     EXPECT_EQ(value(2, 0), CellValue::ofNumber(45366));
 }

@@ -11,6 +11,7 @@
 #include "grid/core/cell_format.h"
 #include "grid/core/workbook.h"
 #include "grid/io/office/office.h"
+#include "grid/calc/function_cases.h"
 #include "grid/calc/invoice_sheet.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -102,7 +105,7 @@ std::string describe(const Position &p)
 // (the order of a sum, 15 digits in LibreOffice's .xlsx). LibreOffice keeps
 // booleans as the numbers 1 and 0 and saves some of them so
 // (`boolAsNumber`).
-bool same(Seen a, Seen b, bool boolAsNumber)
+bool same(Seen a, Seen b, bool boolAsNumber, double tolerance)
 {
     if (boolAsNumber && (a.kind == 'B') != (b.kind == 'B')) {
         for (Seen *s : {&a, &b})
@@ -116,7 +119,7 @@ bool same(Seen a, Seen b, bool boolAsNumber)
     if (a.kind != 'N')
         return a.value == b.value;
     const double x = std::strtod(a.value.c_str(), nullptr), y = std::strtod(b.value.c_str(), nullptr);
-    return x == y || std::fabs(x - y) <= 1e-13 * std::max(std::fabs(x), std::fabs(y));
+    return x == y || std::fabs(x - y) <= tolerance * std::max(std::fabs(x), std::fabs(y));
 }
 
 std::string show(const Seen &s)
@@ -126,6 +129,39 @@ std::string show(const Seen &s)
     if (s.kind == 'N')
         return formatInvariant(std::strtod(s.value.c_str(), nullptr));
     return std::string(1, s.kind) + " " + s.value;
+}
+
+// Which office programs a cell's result is compared with, and how closely.
+struct CellRule {
+    uint8_t offices = calc::testing::kBoth;
+    double tolerance = 1e-13;
+};
+
+std::pair<int, int> cellAt(std::string_view a)
+{
+    size_t i = 0;
+    while (i < a.size() && a[i] >= 'A' && a[i] <= 'Z')
+        ++i;
+    return {columnNumber(a.substr(0, i)) - 1, std::stoi(std::string(a.substr(i))) - 1};
+}
+
+// Values as the formula tests' Book reads them: "=..." a formula, a number,
+// TRUE/FALSE, anything else a text.
+void setLikeTheFormulaTests(Workbook &wb, int sheet, std::string_view at, const std::string &content)
+{
+    const auto [col, row] = cellAt(at);
+    if (content.size() > 1 && content[0] == '=') {
+        wb.setFormula(sheet, Rect::cell(col, row), content);
+        return;
+    }
+    char *end = nullptr;
+    const double v = std::strtod(content.c_str(), &end);
+    if (!content.empty() && end && *end == 0)
+        wb.setValue(sheet, col, row, CellValue::ofNumber(v));
+    else if (content == "TRUE" || content == "FALSE")
+        wb.setValue(sheet, col, row, CellValue::ofBool(content == "TRUE"));
+    else
+        wb.setValue(sheet, col, row, CellValue::ofText(content));
 }
 
 class OfficeRecalc : public ::testing::Test {
@@ -181,6 +217,25 @@ protected:
                 !office::exportXlsx(wb, (dir / "invoice_x.xlsx").string()))
                 return "invoice export failed";
             stems().push_back("invoice");
+        }
+        // The functions shared with the office programs: the data of the
+        // formula tests and every case in column AD.
+        {
+            Workbook wb;
+            calc::InstalledCalculator calc(wb);
+            wb.renameSheet(0, "Данные");
+            for (const calc::testing::FixtureCell &c : calc::testing::functionDataSheet())
+                setLikeTheFormulaTests(wb, 0, c.at, c.content);
+            const auto &cases = calc::testing::functionCases();
+            for (size_t i = 0; i < cases.size(); ++i) {
+                std::string error;
+                if (!wb.setFormula(0, Rect::cell(29, int(i)), cases[i].formula, &error))
+                    return std::string(cases[i].name) + ": " + error;
+            }
+            if (!office::exportXls(wb, (dir / "functions.xls").string()) ||
+                !office::exportXlsx(wb, (dir / "functions_x.xlsx").string()))
+                return "functions export failed";
+            stems().push_back("functions");
         }
         // The example report form with its data file.
         for (const char *file : {"example.xls", "example_x.xlsx"}) {
@@ -243,9 +298,9 @@ protected:
     }
 
     // Every formula cell of our files against the four files of the office
-    // programs; `gnumericSkips` are cells whose Gnumeric result differs for
-    // a known reason.
-    void compare(const std::string &stem, const std::set<std::string> &gnumericSkips = {})
+    // programs; `rules` (by describe()) leave a program out where it differs
+    // for a known reason, or allow for more than the last bits.
+    void compare(const std::string &stem, const std::map<std::string, CellRule> &rules = {})
     {
         ASSERT_EQ(setupError, "");
         const FileFacts ours = readFacts((dir / (stem + ".xls")).string());
@@ -258,13 +313,15 @@ protected:
                 ASSERT_TRUE(fs::exists(path)) << path;
                 const FileFacts theirs = readFacts(path);
                 for (const Position &p : oursX.formulas) {
-                    if (!lo && gnumericSkips.count(describe(p)))
+                    const auto rule = rules.find(describe(p));
+                    const CellRule r = rule == rules.end() ? CellRule{} : rule->second;
+                    if (!(r.offices & (lo ? calc::testing::kLibre : calc::testing::kGnumeric)))
                         continue;
                     const auto mine = ours.cells.find(p);
                     const auto other = theirs.cells.find(p);
                     const Seen a = mine == ours.cells.end() ? Seen{} : mine->second;
                     const Seen b = other == theirs.cells.end() ? Seen{} : other->second;
-                    EXPECT_TRUE(same(a, b, lo)) << program << "/" << name << " " << describe(p) << ": ours " << show(a)
+                    EXPECT_TRUE(same(a, b, lo, r.tolerance)) << program << "/" << name << " " << describe(p) << ": ours " << show(a)
                                             << ", theirs " << show(b);
                 }
             }
@@ -277,12 +334,56 @@ TEST_F(OfficeRecalc, InvoiceFixture)
     // Gnumeric reads the pattern "0.00" of TEXT by the locale's marks, and
     // compares numbers exactly where the others allow for the last bits
     // (3684 = 3070 * 1.2).
-    compare("invoice", {"sheet 0 D10", "sheet 0 H6"});
+    const CellRule libreOnly{calc::testing::kLibre};
+    compare("invoice", {{"sheet 0 D10", libreOnly}, {"sheet 0 H6", libreOnly}});
 }
 
 TEST_F(OfficeRecalc, ExampleFormWithData)
 {
     compare("example");
+}
+
+// Each function case where the programs agree with us (function_cases.h
+// says where one of them differs by design, and why).
+TEST_F(OfficeRecalc, FunctionTable)
+{
+    std::map<std::string, CellRule> rules;
+    const auto &cases = calc::testing::functionCases();
+    for (size_t i = 0; i < cases.size(); ++i)
+        rules["sheet 0 AD" + std::to_string(i + 1)] = CellRule{cases[i].offices, cases[i].tolerance};
+    compare("functions", rules);
+}
+
+// Their files call the functions the way they write them (by number, by a
+// function name, by an add-in's external name): we read every formula back.
+TEST_F(OfficeRecalc, TheirFilesCallTheSameFunctions)
+{
+    ASSERT_EQ(setupError, "");
+    const auto &cases = calc::testing::functionCases();
+    for (const char *file : {"gn/functions.xls", "gn/functions_x.xls", "lo/functions.xlsx", "lo/functions_x.xlsx"}) {
+        Workbook wb;
+        calc::InstalledCalculator calc(wb);
+        std::string error;
+        ASSERT_TRUE(office::importExcel(wb, (dir / file).string(), &error)) << file << ": " << error;
+        const bool gnumeric = std::string_view(file).starts_with("gn/");
+        for (size_t i = 0; i < cases.size(); ++i) {
+            // Gnumeric writes calls of the newer functions to .xls without
+            // their arguments (and warns that it does): those cells come
+            // back as values.
+            const std::string_view formula = cases[i].formula;
+            if (gnumeric && (formula.starts_with("=SUMIFS") || formula.starts_with("=COUNTIFS") ||
+                             formula.starts_with("=AVERAGEIFS")))
+                continue;
+            std::string stored, message;
+            ASSERT_TRUE(calc.calculator().normalize(0, cases[i].formula, stored, message)) << cases[i].formula;
+            // LibreOffice writes the constants TRUE and FALSE as calls.
+            std::string read(wb.formula(0, 29, int(i)));
+            for (const char *call : {"TRUE()", "FALSE()"})
+                for (size_t at; (at = read.find(call)) != std::string::npos;)
+                    read.erase(at + std::strlen(call) - 2, 2);
+            EXPECT_EQ(read, stored) << file << " " << cases[i].name;
+        }
+    }
 }
 
 } // namespace

@@ -85,8 +85,9 @@ struct Formula {
     std::vector<Node> nodes;
     std::vector<std::string> strings;
     uint32_t root = kNoNode;
-    bool isVolatile = false;   // calls TODAY or NOW
+    bool isVolatile = false;   // calls TODAY, NOW, RAND, OFFSET, INDIRECT and the like
     bool usesNames = false;
+    bool callsUnknown = false; // calls a function the engine does not compute
 
     // Children of node n, in order.
     template <typename F>

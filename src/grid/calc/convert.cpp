@@ -187,6 +187,46 @@ bool textToNumber(std::string_view text, double &out)
     return false;
 }
 
+bool textToDate(std::string_view text, double &serial)
+{
+    const std::string_view s = trim(text);
+    size_t i = 0;
+    double date = 0, time = 0;
+    if (s.size() > 400 || !readDate(s, i, date))
+        return false;
+    if (i != s.size()) {
+        while (i < s.size() && s[i] == ' ')
+            ++i;
+        if (!readTime(s, i, time) || i != s.size())
+            return false;
+    }
+    serial = date;
+    return true;
+}
+
+bool textToTime(std::string_view text, double &fraction)
+{
+    const std::string_view s = trim(text);
+    size_t i = 0;
+    double date = 0, time = 0;
+    if (s.size() > 400)
+        return false;
+    if (readDate(s, i, date)) {
+        while (i < s.size() && s[i] == ' ')
+            ++i;
+        if (i == s.size()) {
+            fraction = 0;
+            return true;
+        }
+    } else {
+        i = 0;
+    }
+    if (!readTime(s, i, time) || i != s.size())
+        return false;
+    fraction = time;
+    return true;
+}
+
 std::string formatGeneral(double v, const Locale &locale)
 {
     if (v == 0)

@@ -13,6 +13,12 @@ namespace grid::calc {
 // trailing "%"; also dates "dd.mm.yyyy" and "yyyy-mm-dd", times "hh:mm" and
 // "hh:mm:ss", and a date followed by a time. Spaces around are ignored.
 bool textToNumber(std::string_view text, double &out);
+// The day serial of a text that reads as a date ("15.03.2024",
+// "2024-03-15", "15.03.24"), a time after it left out. False otherwise.
+bool textToDate(std::string_view text, double &serial);
+// The fraction of a day of a text that reads as a time ("13:30",
+// "13:30:15"), alone or after a date (a date alone is 0). False otherwise.
+bool textToTime(std::string_view text, double &fraction);
 
 // The general number form of text results: at most 15 significant digits,
 // no trailing zeros, an exponent (1E+20) for very large and very small

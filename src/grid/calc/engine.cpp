@@ -114,6 +114,8 @@ public:
     }
 
     const NameDef *findName(std::string_view name) override { return e_.findName(name); }
+    int findSheet(std::string_view name) override { return e_.ctx_.findSheet(name); }
+    std::string sheetName(int sheet) override { return e_.ctx_.sheetName(sheet); }
     double now() override { return e_.options_.clock ? e_.options_.clock() : systemNow(); }
     const Locale &locale() override { return e_.options_.locale; }
 
@@ -242,6 +244,7 @@ uint32_t Engine::setFormula(uint64_t key, std::string_view text)
     }
     FormulaRec &rec = formulas_[id];
     rec.text.assign(text);
+    rec.keepsStored = false;
     parseInto(rec);
     registerDeps(id);
     return id;
@@ -722,6 +725,14 @@ void Engine::reset()
     formulaAt_.reserve(all.size());
     for (auto &[key, text] : all)
         setFormula(key, text);
+    // Formulas calling functions the engine does not compute show what the
+    // workbook holds for them (a file's stored result) until an input changes.
+    for (FormulaRec &rec : formulas_) {
+        if (rec.alive && rec.parsed && rec.ast.callsUnknown) {
+            rec.keepsStored = true;
+            rec.value = ctx_.cellValue(keySheet(rec.key), keyCol(rec.key), keyRow(rec.key));
+        }
+    }
     if (ctx_.autoRecalc())
         recalc(Roots(), true);
     else
@@ -771,8 +782,10 @@ void Engine::process(Roots roots)
     // Manual recalculation: a formula just entered shows its value at once;
     // everything else waits.
     for (uint32_t id : roots.formulas) {
-        if (id < formulas_.size() && formulas_[id].alive)
+        if (id < formulas_.size() && formulas_[id].alive) {
+            formulas_[id].inputChanged = false;
             evaluateAndStore(id);
+        }
     }
     if (pendingAll_)
         return;
@@ -780,8 +793,12 @@ void Engine::process(Roots roots)
     pending_.cells.insert(pending_.cells.end(), roots.cells.begin(), roots.cells.end());
     pending_.areas.insert(pending_.areas.end(), roots.areas.begin(), roots.areas.end());
     if (pending_.formulas.size() + pending_.cells.size() + pending_.areas.size() > 100000) {
+        // Too many waiting changes to tell which inputs changed: stored
+        // results give way too.
         pending_ = Roots();
         pendingAll_ = true;
+        for (FormulaRec &rec : formulas_)
+            rec.keepsStored = false;
     }
 }
 
@@ -800,6 +817,7 @@ void Engine::recalc(const Roots &roots, bool all)
             rec.epoch = epoch_;
             rec.pending = 0;
             rec.done = false;
+            rec.inputChanged = false;
             affected_.push_back(id);
         }
         return rec;
@@ -815,9 +833,9 @@ void Engine::recalc(const Roots &roots, bool all)
                 visit(id);
         }
         for (uint64_t key : roots.cells)
-            forEachDependent(key, [&](uint32_t id) { visit(id); });
+            forEachDependent(key, [&](uint32_t id) { visit(id).inputChanged = true; });
         for (const Dep &area : roots.areas)
-            forEachDependentOfArea(area, [&](uint32_t id) { visit(id); });
+            forEachDependentOfArea(area, [&](uint32_t id) { visit(id).inputChanged = true; });
     }
     {
         size_t w = 0;
@@ -846,11 +864,12 @@ void Engine::recalc(const Roots &roots, bool all)
             FormulaRec &rec = formulas_[id];
             if (rec.done)
                 continue;
-            evaluateAndStore(id);
+            const bool changed = evaluateAndStore(id);
             formulas_[id].done = true;
             ++done;
             forEachDependentOf(id, [&](uint32_t v) {
                 FormulaRec &dep = formulas_[v];
+                dep.inputChanged |= changed;
                 if (!dep.done && --dep.pending == 0)
                     ready_.push_back(v);
             });
@@ -957,27 +976,36 @@ void Engine::breakCycles(size_t &done)
     for (uint32_t id : marked) {
         forEachDependentOf(id, [&](uint32_t v) {
             FormulaRec &dep = formulas_[v];
+            dep.inputChanged = true;
             if (dep.epoch == epoch_ && !dep.done && --dep.pending == 0)
                 ready_.push_back(v);
         });
     }
 }
 
-void Engine::evaluateAndStore(uint32_t id)
+bool Engine::evaluateAndStore(uint32_t id)
 {
     FormulaRec &rec = formulas_[id];
+    if (rec.keepsStored) {
+        if (!rec.inputChanged)
+            return false;
+        rec.keepsStored = false;
+    }
     const int sheet = keySheet(rec.key);
     const int32_t col = keyCol(rec.key), row = keyRow(rec.key);
+    Value v;
     if (!rec.parsed) {
-        rec.value = Value::error(ErrorCode::Name);
+        v = Value::error(ErrorCode::Name);
     } else {
         Evaluator ev(*host_, sheet, col, row);
-        Value v = ev.run(rec.ast);
-        formulas_[id].value = std::move(v);
+        v = ev.run(rec.ast);
     }
     FormulaRec &r = formulas_[id];
+    const bool changed = r.inCycle || !(v == r.value);
+    r.value = std::move(v);
     r.inCycle = false;
     ctx_.setResult(sheet, col, row, r.value);
+    return changed;
 }
 
 // ---- structure changes ------------------------------------------------------------------------

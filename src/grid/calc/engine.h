@@ -105,6 +105,10 @@ private:
         bool inCycle = false;
         bool isVolatile = false;
         bool done = false;
+        // A formula calling a function the engine does not compute shows
+        // the result its file carried until one of its inputs changes.
+        bool keepsStored = false;
+        bool inputChanged = false;   // in this recalculation
         Formula ast;
         std::string text;
         Value value;
@@ -184,7 +188,8 @@ private:
     void process(Roots roots);
     void recalc(const Roots &roots, bool all);
     void breakCycles(size_t &done);
-    void evaluateAndStore(uint32_t id);
+    // False when the value stayed as it was.
+    bool evaluateAndStore(uint32_t id);
 
     // structure changes
     enum class Fix { Same, Moved, Changed, Deleted };

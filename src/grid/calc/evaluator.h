@@ -86,6 +86,9 @@ public:
                              FunctionRef<bool(int32_t col, int32_t row, const Value &v)> visit) = 0;
     // A named variable; nullptr when there is none.
     virtual const NameDef *findName(std::string_view name) = 0;
+    // Sheets by name (INDIRECT): -1 when there is none.
+    virtual int findSheet(std::string_view) { return -1; }
+    virtual std::string sheetName(int) { return {}; }
     // The current date and time as a day serial (TODAY, NOW).
     virtual double now() = 0;
     virtual const Locale &locale() = 0;

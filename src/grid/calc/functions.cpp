@@ -1,9 +1,8 @@
 #include "grid/calc/functions.h"
 
-#include "grid/calc/convert.h"
 #include "grid/calc/datetime.h"
-#include "grid/calc/evaluator.h"
 #include "grid/calc/format.h"
+#include "grid/calc/function_support.h"
 #include "grid/calc/text.h"
 
 #include <algorithm>
@@ -16,10 +15,9 @@
 
 namespace grid::calc {
 
-namespace {
+// ---- what the function files share ---------------------------------------------
 
-Value err(ErrorCode e) { return Value::error(e); }
-Value num(double v) { return numberResult(v); }
+namespace fn {
 
 Value textResult(std::string s)
 {
@@ -28,63 +26,71 @@ Value textResult(std::string s)
     return Value::text(std::move(s));
 }
 
-// ---- numeric aggregation ----------------------------------------------------
-
-// Visits the numbers of all arguments the way SUM does: in references only
-// numbers count (texts, booleans and empty cells are skipped, errors stop
-// everything); typed arguments count when they convert (TRUE is 1, "3" is 3),
-// an omitted argument is 0. With `lenient` (COUNT), errors and texts that do
-// not convert are skipped instead.
-template <typename F>
-bool forEachNumber(Call &c, bool lenient, F &&visit, Value &error)
+bool collectNumbers(Call &c, std::vector<double> &out, Value &error, size_t first)
 {
-    for (size_t i = 0; i < c.count(); ++i) {
-        Operand o = c.operand(i);
-        if (o.isRef) {
-            bool ok = true;
-            c.host().forEachUsed(o.area, [&](int32_t, int32_t, const Value &v) {
-                if (v.isNumber()) {
-                    visit(v.asNumber());
-                } else if (v.isError() && !lenient) {
-                    error = v;
-                    ok = false;
-                    return false;
-                }
-                return true;
-            });
-            if (!ok)
-                return false;
-            continue;
-        }
-        const Value &v = o.value;
-        switch (v.type()) {
-        case Value::Type::Number:
-        case Value::Type::Bool:
-            visit(v.asNumber());
-            break;
-        case Value::Type::Empty:
-            visit(0.0);
-            break;
-        case Value::Type::Text: {
-            double x;
-            if (textToNumber(v.asText(), x))
-                visit(x);
-            else if (!lenient) {
-                error = err(ErrorCode::Value);
-                return false;
-            }
-            break;
-        }
-        case Value::Type::Error:
-            if (!lenient) {
-                error = v;
-                return false;
-            }
-            break;
-        }
-    }
-    return true;
+    return forEachNumber(c, false, [&](double x) { out.push_back(x); }, error, first);
 }
+
+namespace {
+bool sameKind(const Value &a, const Value &b)
+{
+    return (a.isNumber() && b.isNumber()) || (a.isText() && b.isText()) || (a.isBool() && b.isBool());
+}
+} // namespace
+
+std::vector<LineCell> lineCells(Call &c, const Area &a, bool alongRows)
+{
+    std::vector<LineCell> cells;
+    c.host().forEachUsed(a, [&](int32_t col, int32_t row, const Value &v) {
+        if (!v.isEmpty())
+            cells.push_back({alongRows ? int64_t(row) - a.r1 : int64_t(col) - a.c1, v});
+        return true;
+    });
+    std::sort(cells.begin(), cells.end(), [](const LineCell &x, const LineCell &y) { return x.offset < y.offset; });
+    return cells;
+}
+
+int64_t lookup(const Value &x, const std::vector<LineCell> &cells, int mode, uint64_t &budget)
+{
+    if (mode == 0) {
+        const bool wild = x.isText() && text::hasWildcards(x.asText());
+        for (const LineCell &cell : cells) {
+            if (!sameKind(x, cell.value))
+                continue;
+            if (wild ? text::wildcardMatch(x.asText(), cell.value.asText(), budget) : compareValues(x, cell.value) == 0)
+                return cell.offset;
+        }
+        return -1;
+    }
+    int64_t found = -1;
+    for (const LineCell &cell : cells) {
+        if (!sameKind(x, cell.value))
+            continue;
+        const int cmp = compareValues(cell.value, x);
+        if ((mode > 0 && cmp > 0) || (mode < 0 && cmp < 0))
+            break;
+        found = cell.offset;
+    }
+    return found;
+}
+
+std::optional<double> serialArg(Call &c, size_t i)
+{
+    auto x = c.number(i);
+    if (!x)
+        return x;
+    if (*x < 0 || *x > dates::maxSerial() + 1) {
+        c.fail(err(ErrorCode::Num));
+        return std::nullopt;
+    }
+    return x;
+}
+
+} // namespace fn
+
+namespace {
+
+using namespace fn;
 
 Operand fnSum(Call &c)
 {
@@ -176,114 +182,6 @@ Operand fnCountBlank(Call &c)
 }
 
 // ---- criteria (SUMIF, COUNTIF, AVERAGEIF) -----------------------------------
-
-struct Criterion {
-    Op cmp = Op::Eq;
-    Value target;
-    bool wildcard = false;
-    uint64_t *budget = nullptr;
-
-    bool matches(const Value &v) const
-    {
-        const bool positive = cmp == Op::Eq;
-        switch (target.type()) {
-        case Value::Type::Empty: {
-            const bool blank = v.isEmpty() || (v.isText() && v.asText().empty());
-            if (cmp == Op::Eq) return blank;
-            if (cmp == Op::Ne) return !blank;
-            return false;
-        }
-        case Value::Type::Error:
-            if (cmp == Op::Eq || cmp == Op::Ne)
-                return (v.isError() && v.asError() == target.asError()) == positive;
-            return false;
-        case Value::Type::Text:
-            if (!v.isText())
-                return cmp == Op::Ne;
-            if (cmp == Op::Eq || cmp == Op::Ne) {
-                const bool eq = wildcard ? text::wildcardMatch(target.asText(), v.asText(), *budget)
-                                         : text::equalNoCase(target.asText(), v.asText());
-                return eq == positive;
-            }
-            return order(text::compareNoCase(v.asText(), target.asText()));
-        case Value::Type::Number:
-            if (!v.isNumber())
-                return cmp == Op::Ne;
-            return order(compareNumbers(v.asNumber(), target.asNumber()));
-        case Value::Type::Bool:
-            if (!v.isBool())
-                return cmp == Op::Ne;
-            return order(v.asBool() == target.asBool() ? 0 : (v.asBool() ? 1 : -1));
-        }
-        return false;
-    }
-
-    bool order(int c) const
-    {
-        switch (cmp) {
-        case Op::Eq: return c == 0;
-        case Op::Ne: return c != 0;
-        case Op::Lt: return c < 0;
-        case Op::Le: return c <= 0;
-        case Op::Gt: return c > 0;
-        case Op::Ge: return c >= 0;
-        default: return false;
-        }
-    }
-};
-
-Criterion makeCriterion(const Value &v, uint64_t &budget)
-{
-    Criterion k;
-    k.budget = &budget;
-    switch (v.type()) {
-    case Value::Type::Empty:
-        k.target = Value::number(0);      // an empty criterion cell means 0
-        return k;
-    case Value::Type::Number:
-    case Value::Type::Bool:
-    case Value::Type::Error:
-        k.target = v;
-        return k;
-    case Value::Type::Text:
-        break;
-    }
-    std::string_view s = v.asText();
-    static const std::pair<std::string_view, Op> kOps[] = {
-        {"<>", Op::Ne}, {"<=", Op::Le}, {">=", Op::Ge}, {"<", Op::Lt}, {">", Op::Gt}, {"=", Op::Eq}};
-    for (const auto &[t, op] : kOps) {
-        if (s.substr(0, t.size()) == t) {
-            k.cmp = op;
-            s.remove_prefix(t.size());
-            break;
-        }
-    }
-    double x;
-    ErrorCode code;
-    if (s.empty())
-        k.target = Value();
-    else if (textToNumber(s, x))
-        k.target = Value::number(x);
-    else if (text::equalNoCase(s, "TRUE") || text::equalNoCase(s, "FALSE"))
-        k.target = Value::boolean(s.size() == 4);
-    else if (parseErrorText(s, code))
-        k.target = Value::error(code);
-    else {
-        k.target = Value::text(std::string(s));
-        k.wildcard = text::hasWildcards(s);
-    }
-    return k;
-}
-
-// The area that pairs with `range` in SUMIF and AVERAGEIF: the same shape,
-// starting at the top left cell of the given one.
-Area pairedArea(const Area &range, const Area &given)
-{
-    Area a = given;
-    a.c2 = int32_t(std::min<int64_t>(int64_t(a.c1) + range.cols() - 1, INT32_MAX));
-    a.r2 = int32_t(std::min<int64_t>(int64_t(a.r1) + range.rows() - 1, INT32_MAX));
-    return a;
-}
 
 // Sums (and counts) the numbers of `values` at the places where `range`
 // meets the criterion. Both areas have the same shape.
@@ -484,6 +382,23 @@ double unscaled(double y, int digits, double factor)
 {
     return digits >= 0 ? y / factor : y * factor;
 }
+
+} // namespace
+
+double fn::roundDecimal(double x, int digits)
+{
+    if (digits > 300)
+        return x;
+    if (digits < -300)
+        return 0;
+    double factor;
+    const double y = scaled(x, digits, factor);
+    if (!std::isfinite(y))
+        return x;
+    return unscaled(std::round(y), digits, factor);
+}
+
+namespace {
 
 enum class RoundMode { Nearest, Up, Down };
 
@@ -691,56 +606,6 @@ Operand fnChoose(Call &c)
     if (k < 1 || k >= double(c.count()))
         return err(ErrorCode::Value);
     return c.operand(size_t(k));
-}
-
-struct LineCell {
-    int64_t offset;
-    Value value;
-};
-
-// The used cells of a one-column (alongRows) or one-row area, in order.
-std::vector<LineCell> lineCells(Call &c, const Area &a, bool alongRows)
-{
-    std::vector<LineCell> cells;
-    c.host().forEachUsed(a, [&](int32_t col, int32_t row, const Value &v) {
-        if (!v.isEmpty())
-            cells.push_back({alongRows ? int64_t(row) - a.r1 : int64_t(col) - a.c1, v});
-        return true;
-    });
-    std::sort(cells.begin(), cells.end(), [](const LineCell &x, const LineCell &y) { return x.offset < y.offset; });
-    return cells;
-}
-
-bool sameKind(const Value &a, const Value &b)
-{
-    return (a.isNumber() && b.isNumber()) || (a.isText() && b.isText()) || (a.isBool() && b.isBool());
-}
-
-// Offset of the looked-up value: mode 0 exact (texts without regard to
-// case, with wildcards), 1 the last value not above it in ascending data,
-// -1 the last value not below it in descending data. -1 when not found.
-int64_t lookup(const Value &x, const std::vector<LineCell> &cells, int mode, uint64_t &budget)
-{
-    if (mode == 0) {
-        const bool wild = x.isText() && text::hasWildcards(x.asText());
-        for (const LineCell &cell : cells) {
-            if (!sameKind(x, cell.value))
-                continue;
-            if (wild ? text::wildcardMatch(x.asText(), cell.value.asText(), budget) : compareValues(x, cell.value) == 0)
-                return cell.offset;
-        }
-        return -1;
-    }
-    int64_t found = -1;
-    for (const LineCell &cell : cells) {
-        if (!sameKind(x, cell.value))
-            continue;
-        const int cmp = compareValues(cell.value, x);
-        if ((mode > 0 && cmp > 0) || (mode < 0 && cmp < 0))
-            break;
-        found = cell.offset;
-    }
-    return found;
 }
 
 Value tableLookup(Call &c, bool vertical)
@@ -1155,19 +1020,6 @@ Operand fnTime(Call &c)
     return num(std::fmod(total, 86400.0) / 86400.0);
 }
 
-// The serial of a date argument; texts that read as dates count.
-std::optional<double> serialArg(Call &c, size_t i)
-{
-    auto x = c.number(i);
-    if (!x)
-        return x;
-    if (*x < 0 || *x > dates::maxSerial() + 1) {
-        c.fail(err(ErrorCode::Num));
-        return std::nullopt;
-    }
-    return x;
-}
-
 // YEAR, MONTH, DAY, HOUR, MINUTE, SECOND: one part of a date-time serial.
 template <class Part>
 Operand serialPart(Call &c, Part part)
@@ -1211,83 +1063,284 @@ Operand fnNow(Call &c) { return num(c.host().now()); }
 
 // ---- the table ------------------------------------------------------------------
 
+using namespace fn;
+
 constexpr FunctionDef kFunctions[] = {
     // Aggregates
-    {"SUM", 1, kVariadic, fnSum},
-    {"AVERAGE", 1, kVariadic, fnAverage},
-    {"MIN", 1, kVariadic, fnMin},
-    {"MAX", 1, kVariadic, fnMax},
-    {"COUNT", 1, kVariadic, fnCount},
-    {"COUNTA", 1, kVariadic, fnCountA},
-    {"COUNTBLANK", 1, 1, fnCountBlank},
-    {"PRODUCT", 1, kVariadic, fnProduct},
-    {"SUMPRODUCT", 1, kVariadic, fnSumProduct},
-    {"SUMIF", 2, 3, fnSumIf},
-    {"COUNTIF", 2, 2, fnCountIf},
-    {"AVERAGEIF", 2, 3, fnAverageIf},
+    {"SUM", 1, kVariadic, fnSum, biff(4)},
+    {"AVERAGE", 1, kVariadic, fnAverage, biff(5)},
+    {"MIN", 1, kVariadic, fnMin, biff(6)},
+    {"MAX", 1, kVariadic, fnMax, biff(7)},
+    {"COUNT", 1, kVariadic, fnCount, biff(0)},
+    {"COUNTA", 1, kVariadic, fnCountA, biff(169)},
+    {"COUNTBLANK", 1, 1, fnCountBlank, biff(347, 1)},
+    {"PRODUCT", 1, kVariadic, fnProduct, biff(183)},
+    {"SUMPRODUCT", 1, kVariadic, fnSumProduct, biff(228)},
+    {"SUMSQ", 1, kVariadic, fnSumSq, biff(321)},
+    {"AVERAGEA", 1, kVariadic, fnAverageA, biff(361)},
+    {"MAXA", 1, kVariadic, fnMaxA, biff(362)},
+    {"MINA", 1, kVariadic, fnMinA, biff(363)},
+    // Conditions and database tables
+    {"SUMIF", 2, 3, fnSumIf, biff(345)},
+    {"COUNTIF", 2, 2, fnCountIf, biff(346, 2)},
+    {"AVERAGEIF", 2, 3, fnAverageIf, newer()},
+    {"SUMIFS", 3, kVariadic, fnSumIfs, newer()},
+    {"COUNTIFS", 2, kVariadic, fnCountIfs, newer()},
+    {"AVERAGEIFS", 3, kVariadic, fnAverageIfs, newer()},
+    {"MAXIFS", 3, kVariadic, fnMaxIfs, newerPrefixed()},
+    {"MINIFS", 3, kVariadic, fnMinIfs, newerPrefixed()},
+    {"DSUM", 3, 3, fnDSum, biff(41, 3)},
+    {"DAVERAGE", 3, 3, fnDAverage, biff(42, 3)},
+    {"DCOUNT", 3, 3, fnDCount, biff(40, 3)},
+    {"DCOUNTA", 3, 3, fnDCountA, biff(199, 3)},
+    {"DGET", 3, 3, fnDGet, biff(235, 3)},
+    {"DMAX", 3, 3, fnDMax, biff(44, 3)},
+    {"DMIN", 3, 3, fnDMin, biff(43, 3)},
+    {"DPRODUCT", 3, 3, fnDProduct, biff(189, 3)},
+    {"DSTDEV", 3, 3, fnDStdev, biff(45, 3)},
+    {"DSTDEVP", 3, 3, fnDStdevP, biff(195, 3)},
+    {"DVAR", 3, 3, fnDVar, biff(47, 3)},
+    {"DVARP", 3, 3, fnDVarP, biff(196, 3)},
+    // Statistics
+    {"MEDIAN", 1, kVariadic, fnMedian, biff(227)},
+    {"MODE", 1, kVariadic, fnMode, biff(330)},
+    {"LARGE", 2, 2, fnLarge, biff(325, 2)},
+    {"SMALL", 2, 2, fnSmall, biff(326, 2)},
+    {"RANK", 2, 3, fnRank, biff(216)},
+    {"STDEV", 1, kVariadic, fnStdev, biff(12)},
+    {"STDEVP", 1, kVariadic, fnStdevP, biff(193)},
+    {"VAR", 1, kVariadic, fnVar, biff(46)},
+    {"VARP", 1, kVariadic, fnVarP, biff(194)},
     // Mathematics
-    {"ROUND", 1, 2, fnRound},
-    {"ROUNDUP", 1, 2, fnRoundUp},
-    {"ROUNDDOWN", 1, 2, fnRoundDown},
-    {"INT", 1, 1, fnInt},
-    {"TRUNC", 1, 2, fnTrunc},
-    {"ABS", 1, 1, fnAbs},
-    {"MOD", 2, 2, fnMod},
-    {"POWER", 2, 2, fnPower},
-    {"SQRT", 1, 1, fnSqrt},
-    {"EXP", 1, 1, fnExp},
-    {"LN", 1, 1, fnLn},
-    {"LOG10", 1, 1, fnLog10},
-    {"PI", 0, 0, fnPi},
-    {"SIGN", 1, 1, fnSign},
+    {"ROUND", 1, 2, fnRound, biff(27, 2)},
+    {"ROUNDUP", 1, 2, fnRoundUp, biff(212, 2)},
+    {"ROUNDDOWN", 1, 2, fnRoundDown, biff(213, 2)},
+    {"INT", 1, 1, fnInt, biff(25, 1)},
+    {"TRUNC", 1, 2, fnTrunc, biff(197)},
+    {"ABS", 1, 1, fnAbs, biff(24, 1)},
+    {"MOD", 2, 2, fnMod, biff(39, 2)},
+    {"POWER", 2, 2, fnPower, biff(337, 2)},
+    {"SQRT", 1, 1, fnSqrt, biff(20, 1)},
+    {"EXP", 1, 1, fnExp, biff(21, 1)},
+    {"LN", 1, 1, fnLn, biff(22, 1)},
+    {"LOG10", 1, 1, fnLog10, biff(23, 1)},
+    {"LOG", 1, 2, fnLog, biff(109)},
+    {"PI", 0, 0, fnPi, biff(19, 0)},
+    {"SIGN", 1, 1, fnSign, biff(26, 1)},
+    {"CEILING", 2, 2, fnCeiling, biff(288, 2)},
+    {"FLOOR", 2, 2, fnFloor, biff(285, 2)},
+    {"MROUND", 2, 2, fnMRound, addIn()},
+    {"ODD", 1, 1, fnOdd, biff(298, 1)},
+    {"EVEN", 1, 1, fnEven, biff(279, 1)},
+    {"QUOTIENT", 2, 2, fnQuotient, addIn()},
+    {"GCD", 1, kVariadic, fnGcd, addIn()},
+    {"LCM", 1, kVariadic, fnLcm, addIn()},
+    {"FACT", 1, 1, fnFact, biff(184, 1)},
+    {"COMBIN", 2, 2, fnCombin, biff(276, 2)},
+    {"RAND", 0, 0, fnRand, biff(63, 0), true},
+    {"RANDBETWEEN", 2, 2, fnRandBetween, addIn(), true},
+    {"SIN", 1, 1, fnSin, biff(15, 1)},
+    {"COS", 1, 1, fnCos, biff(16, 1)},
+    {"TAN", 1, 1, fnTan, biff(17, 1)},
+    {"ASIN", 1, 1, fnAsin, biff(98, 1)},
+    {"ACOS", 1, 1, fnAcos, biff(99, 1)},
+    {"ATAN", 1, 1, fnAtan, biff(18, 1)},
+    {"ATAN2", 2, 2, fnAtan2, biff(97, 2)},
+    {"SINH", 1, 1, fnSinh, biff(229, 1)},
+    {"COSH", 1, 1, fnCosh, biff(230, 1)},
+    {"TANH", 1, 1, fnTanh, biff(231, 1)},
+    {"RADIANS", 1, 1, fnRadians, biff(342, 1)},
+    {"DEGREES", 1, 1, fnDegrees, biff(343, 1)},
     // Logic and information
-    {"IF", 2, 3, fnIf},
-    {"IFERROR", 2, 2, fnIfError},
-    {"AND", 1, kVariadic, fnAnd},
-    {"OR", 1, kVariadic, fnOr},
-    {"NOT", 1, 1, fnNot},
-    {"ISBLANK", 1, 1, fnIsBlank},
-    {"ISNUMBER", 1, 1, fnIsNumber},
-    {"ISTEXT", 1, 1, fnIsText},
-    {"ISERROR", 1, 1, fnIsError},
-    {"ISNA", 1, 1, fnIsNA},
-    {"NA", 0, 0, fnNA},
-    // Lookup
-    {"CHOOSE", 2, kVariadic, fnChoose},
-    {"VLOOKUP", 3, 4, fnVLookup},
-    {"HLOOKUP", 3, 4, fnHLookup},
-    {"INDEX", 2, 3, fnIndex},
-    {"MATCH", 2, 3, fnMatch},
-    {"ROWS", 1, 1, fnRows},
-    {"COLUMNS", 1, 1, fnColumns},
+    {"IF", 2, 3, fnIf, biff(1)},
+    {"IFERROR", 2, 2, fnIfError, newer()},
+    {"IFS", 2, kVariadic, fnIfs, newerPrefixed()},
+    {"SWITCH", 3, kVariadic, fnSwitch, newerPrefixed()},
+    {"AND", 1, kVariadic, fnAnd, biff(36)},
+    {"OR", 1, kVariadic, fnOr, biff(37)},
+    {"NOT", 1, 1, fnNot, biff(38, 1)},
+    {"TRUE", 0, 0, fnTrue, biff(34, 0)},
+    {"FALSE", 0, 0, fnFalse, biff(35, 0)},
+    {"ISBLANK", 1, 1, fnIsBlank, biff(129, 1)},
+    {"ISNUMBER", 1, 1, fnIsNumber, biff(128, 1)},
+    {"ISTEXT", 1, 1, fnIsText, biff(127, 1)},
+    {"ISNONTEXT", 1, 1, fnIsNonText, biff(190, 1)},
+    {"ISLOGICAL", 1, 1, fnIsLogical, biff(198, 1)},
+    {"ISERROR", 1, 1, fnIsError, biff(3, 1)},
+    {"ISERR", 1, 1, fnIsErr, biff(126, 1)},
+    {"ISNA", 1, 1, fnIsNA, biff(2, 1)},
+    {"ISREF", 1, 1, fnIsRef, biff(105, 1)},
+    {"ISEVEN", 1, 1, fnIsEven, addIn()},
+    {"ISODD", 1, 1, fnIsOdd, addIn()},
+    {"N", 1, 1, fnN, biff(131, 1)},
+    {"T", 1, 1, fnT, biff(130, 1)},
+    {"TYPE", 1, 1, fnType, biff(86, 1)},
+    {"NA", 0, 0, fnNA, biff(10, 0)},
+    // Lookup and references
+    {"CHOOSE", 2, kVariadic, fnChoose, biff(100)},
+    {"VLOOKUP", 3, 4, fnVLookup, biff(102)},
+    {"HLOOKUP", 3, 4, fnHLookup, biff(101)},
+    {"LOOKUP", 2, 3, fnLookup, biff(28)},
+    {"INDEX", 2, 3, fnIndex, biff(29)},
+    {"MATCH", 2, 3, fnMatch, biff(64)},
+    {"ROWS", 1, 1, fnRows, biff(76, 1)},
+    {"COLUMNS", 1, 1, fnColumns, biff(77, 1)},
+    {"ROW", 0, 1, fnRow, biff(8)},
+    {"COLUMN", 0, 1, fnColumn, biff(9)},
+    {"ADDRESS", 2, 5, fnAddress, biff(219)},
+    {"INDIRECT", 1, 2, fnIndirect, biff(148), true},
+    {"OFFSET", 3, 5, fnOffset, biff(78), true},
     // Text
-    {"CONCATENATE", 1, kVariadic, fnConcatenate},
-    {"LEFT", 1, 2, fnLeft},
-    {"RIGHT", 1, 2, fnRight},
-    {"MID", 3, 3, fnMid},
-    {"LEN", 1, 1, fnLen},
-    {"UPPER", 1, 1, fnUpper},
-    {"LOWER", 1, 1, fnLower},
-    {"TRIM", 1, 1, fnTrim},
-    {"SUBSTITUTE", 3, 4, fnSubstitute},
-    {"REPT", 2, 2, fnRept},
-    {"FIND", 2, 3, fnFind},
-    {"SEARCH", 2, 3, fnSearch},
-    {"EXACT", 2, 2, fnExact},
-    {"VALUE", 1, 1, fnValue},
-    {"TEXT", 2, 2, fnText},
+    {"CONCATENATE", 1, kVariadic, fnConcatenate, biff(336)},
+    {"LEFT", 1, 2, fnLeft, biff(115)},
+    {"RIGHT", 1, 2, fnRight, biff(116)},
+    {"MID", 3, 3, fnMid, biff(31, 3)},
+    {"LEN", 1, 1, fnLen, biff(32, 1)},
+    {"UPPER", 1, 1, fnUpper, biff(113, 1)},
+    {"LOWER", 1, 1, fnLower, biff(112, 1)},
+    {"PROPER", 1, 1, fnProper, biff(114, 1)},
+    {"TRIM", 1, 1, fnTrim, biff(118, 1)},
+    {"CLEAN", 1, 1, fnClean, biff(162, 1)},
+    {"SUBSTITUTE", 3, 4, fnSubstitute, biff(120)},
+    {"REPLACE", 4, 4, fnReplace, biff(119, 4)},
+    {"REPT", 2, 2, fnRept, biff(30, 2)},
+    {"FIND", 2, 3, fnFind, biff(124)},
+    {"SEARCH", 2, 3, fnSearch, biff(82)},
+    {"EXACT", 2, 2, fnExact, biff(117, 2)},
+    {"CODE", 1, 1, fnCode, biff(121, 1)},
+    {"CHAR", 1, 1, fnChar, biff(111, 1)},
+    {"VALUE", 1, 1, fnValue, biff(33, 1)},
+    {"TEXT", 2, 2, fnText, biff(48, 2)},
+    {"FIXED", 1, 3, fnFixed, biff(14)},
+    {"DOLLAR", 1, 2, fnDollar, biff(13)},
     // Dates and times
-    {"DATE", 3, 3, fnDate},
-    {"TIME", 3, 3, fnTime},
-    {"YEAR", 1, 1, fnYear},
-    {"MONTH", 1, 1, fnMonth},
-    {"DAY", 1, 1, fnDay},
-    {"HOUR", 1, 1, fnHour},
-    {"MINUTE", 1, 1, fnMinute},
-    {"SECOND", 1, 1, fnSecond},
-    {"WEEKDAY", 1, 2, fnWeekday},
-    {"TODAY", 0, 0, fnToday, true},
-    {"NOW", 0, 0, fnNow, true},
+    {"DATE", 3, 3, fnDate, biff(65, 3)},
+    {"TIME", 3, 3, fnTime, biff(66, 3)},
+    {"YEAR", 1, 1, fnYear, biff(69, 1)},
+    {"MONTH", 1, 1, fnMonth, biff(68, 1)},
+    {"DAY", 1, 1, fnDay, biff(67, 1)},
+    {"HOUR", 1, 1, fnHour, biff(71, 1)},
+    {"MINUTE", 1, 1, fnMinute, biff(72, 1)},
+    {"SECOND", 1, 1, fnSecond, biff(73, 1)},
+    {"WEEKDAY", 1, 2, fnWeekday, biff(70)},
+    {"TODAY", 0, 0, fnToday, biff(221, 0), true},
+    {"NOW", 0, 0, fnNow, biff(74, 0), true},
+    {"DATEVALUE", 1, 1, fnDateValue, biff(140, 1)},
+    {"TIMEVALUE", 1, 1, fnTimeValue, biff(141, 1)},
+    {"EDATE", 2, 2, fnEDate, addIn()},
+    {"EOMONTH", 2, 2, fnEOMonth, addIn()},
+    {"DATEDIF", 3, 3, fnDateDif, biff(351, 3)},
+    {"NETWORKDAYS", 2, 3, fnNetworkDays, addIn()},
+    {"WORKDAY", 2, 3, fnWorkDay, addIn()},
+    {"YEARFRAC", 2, 3, fnYearFrac, addIn()},
+    // Finance
+    {"NPV", 2, kVariadic, fnNpv, biff(11)},
+    {"PV", 3, 5, fnPv, biff(56)},
+    {"FV", 3, 5, fnFv, biff(57)},
+    {"PMT", 3, 5, fnPmt, biff(59)},
+    {"NPER", 3, 5, fnNper, biff(58)},
+    {"RATE", 3, 6, fnRate, biff(60)},
+    {"IPMT", 4, 6, fnIpmt, biff(167)},
+    {"PPMT", 4, 6, fnPpmt, biff(168)},
+    // Functions of the office files that are not computed here: formulas
+    // calling them keep the results the files carry.
+    {"LINEST", 0, kVariadic, nullptr, biff(49)},
+    {"TREND", 0, kVariadic, nullptr, biff(50)},
+    {"LOGEST", 0, kVariadic, nullptr, biff(51)},
+    {"GROWTH", 0, kVariadic, nullptr, biff(52)},
+    {"MIRR", 0, kVariadic, nullptr, biff(61, 3)},
+    {"IRR", 0, kVariadic, nullptr, biff(62)},
+    {"AREAS", 0, kVariadic, nullptr, biff(75, 1)},
+    {"TRANSPOSE", 0, kVariadic, nullptr, biff(83, 1)},
+    {"CELL", 0, kVariadic, nullptr, biff(125)},
+    {"SLN", 0, kVariadic, nullptr, biff(142, 3)},
+    {"SYD", 0, kVariadic, nullptr, biff(143, 4)},
+    {"DDB", 0, kVariadic, nullptr, biff(144)},
+    {"MDETERM", 0, kVariadic, nullptr, biff(163, 1)},
+    {"MINVERSE", 0, kVariadic, nullptr, biff(164, 1)},
+    {"MMULT", 0, kVariadic, nullptr, biff(165, 2)},
+    {"FINDB", 0, kVariadic, nullptr, biff(205)},
+    {"SEARCHB", 0, kVariadic, nullptr, biff(206)},
+    {"REPLACEB", 0, kVariadic, nullptr, biff(207, 4)},
+    {"LEFTB", 0, kVariadic, nullptr, biff(208)},
+    {"RIGHTB", 0, kVariadic, nullptr, biff(209)},
+    {"MIDB", 0, kVariadic, nullptr, biff(210, 3)},
+    {"LENB", 0, kVariadic, nullptr, biff(211, 1)},
+    {"ASC", 0, kVariadic, nullptr, biff(214, 1)},
+    {"JIS", 0, kVariadic, nullptr, biff(215, 1)},
+    {"DAYS360", 0, kVariadic, nullptr, biff(220)},
+    {"VDB", 0, kVariadic, nullptr, biff(222)},
+    {"ASINH", 0, kVariadic, nullptr, biff(232, 1)},
+    {"ACOSH", 0, kVariadic, nullptr, biff(233, 1)},
+    {"ATANH", 0, kVariadic, nullptr, biff(234, 1)},
+    {"INFO", 0, kVariadic, nullptr, biff(244, 1)},
+    {"DB", 0, kVariadic, nullptr, biff(247)},
+    {"FREQUENCY", 0, kVariadic, nullptr, biff(252, 2)},
+    {"ERROR.TYPE", 0, kVariadic, nullptr, biff(261, 1)},
+    {"AVEDEV", 0, kVariadic, nullptr, biff(269)},
+    {"BETADIST", 0, kVariadic, nullptr, biff(270)},
+    {"GAMMALN", 0, kVariadic, nullptr, biff(271, 1)},
+    {"BETAINV", 0, kVariadic, nullptr, biff(272)},
+    {"BINOMDIST", 0, kVariadic, nullptr, biff(273, 4)},
+    {"CHIDIST", 0, kVariadic, nullptr, biff(274, 2)},
+    {"CHIINV", 0, kVariadic, nullptr, biff(275, 2)},
+    {"CONFIDENCE", 0, kVariadic, nullptr, biff(277, 3)},
+    {"CRITBINOM", 0, kVariadic, nullptr, biff(278, 3)},
+    {"EXPONDIST", 0, kVariadic, nullptr, biff(280, 3)},
+    {"FDIST", 0, kVariadic, nullptr, biff(281, 3)},
+    {"FINV", 0, kVariadic, nullptr, biff(282, 3)},
+    {"FISHER", 0, kVariadic, nullptr, biff(283, 1)},
+    {"FISHERINV", 0, kVariadic, nullptr, biff(284, 1)},
+    {"GAMMADIST", 0, kVariadic, nullptr, biff(286, 4)},
+    {"GAMMAINV", 0, kVariadic, nullptr, biff(287, 3)},
+    {"HYPGEOMDIST", 0, kVariadic, nullptr, biff(289, 4)},
+    {"LOGNORMDIST", 0, kVariadic, nullptr, biff(290, 3)},
+    {"LOGINV", 0, kVariadic, nullptr, biff(291, 3)},
+    {"NEGBINOMDIST", 0, kVariadic, nullptr, biff(292, 3)},
+    {"NORMDIST", 0, kVariadic, nullptr, biff(293, 4)},
+    {"NORMSDIST", 0, kVariadic, nullptr, biff(294, 1)},
+    {"NORMINV", 0, kVariadic, nullptr, biff(295, 3)},
+    {"NORMSINV", 0, kVariadic, nullptr, biff(296, 1)},
+    {"STANDARDIZE", 0, kVariadic, nullptr, biff(297, 3)},
+    {"PERMUT", 0, kVariadic, nullptr, biff(299, 2)},
+    {"POISSON", 0, kVariadic, nullptr, biff(300, 3)},
+    {"TDIST", 0, kVariadic, nullptr, biff(301, 3)},
+    {"WEIBULL", 0, kVariadic, nullptr, biff(302, 4)},
+    {"SUMXMY2", 0, kVariadic, nullptr, biff(303, 2)},
+    {"SUMX2MY2", 0, kVariadic, nullptr, biff(304, 2)},
+    {"SUMX2PY2", 0, kVariadic, nullptr, biff(305, 2)},
+    {"CHITEST", 0, kVariadic, nullptr, biff(306, 2)},
+    {"CORREL", 0, kVariadic, nullptr, biff(307, 2)},
+    {"COVAR", 0, kVariadic, nullptr, biff(308, 2)},
+    {"FORECAST", 0, kVariadic, nullptr, biff(309, 3)},
+    {"FTEST", 0, kVariadic, nullptr, biff(310, 2)},
+    {"INTERCEPT", 0, kVariadic, nullptr, biff(311, 2)},
+    {"PEARSON", 0, kVariadic, nullptr, biff(312, 2)},
+    {"RSQ", 0, kVariadic, nullptr, biff(313, 2)},
+    {"STEYX", 0, kVariadic, nullptr, biff(314, 2)},
+    {"SLOPE", 0, kVariadic, nullptr, biff(315, 2)},
+    {"TTEST", 0, kVariadic, nullptr, biff(316, 4)},
+    {"PROB", 0, kVariadic, nullptr, biff(317)},
+    {"DEVSQ", 0, kVariadic, nullptr, biff(318)},
+    {"GEOMEAN", 0, kVariadic, nullptr, biff(319)},
+    {"HARMEAN", 0, kVariadic, nullptr, biff(320)},
+    {"KURT", 0, kVariadic, nullptr, biff(322)},
+    {"SKEW", 0, kVariadic, nullptr, biff(323)},
+    {"ZTEST", 0, kVariadic, nullptr, biff(324)},
+    {"QUARTILE", 0, kVariadic, nullptr, biff(327, 2)},
+    {"PERCENTILE", 0, kVariadic, nullptr, biff(328, 2)},
+    {"PERCENTRANK", 0, kVariadic, nullptr, biff(329)},
+    {"TRIMMEAN", 0, kVariadic, nullptr, biff(331, 2)},
+    {"TINV", 0, kVariadic, nullptr, biff(332, 2)},
+    {"SUBTOTAL", 0, kVariadic, nullptr, biff(344)},
+    {"ISPMT", 0, kVariadic, nullptr, biff(350, 4)},
+    {"ROMAN", 0, kVariadic, nullptr, biff(354)},
+    {"GETPIVOTDATA", 0, kVariadic, nullptr, biff(358)},
+    {"HYPERLINK", 0, kVariadic, nullptr, biff(359)},
+    {"STDEVPA", 0, kVariadic, nullptr, biff(364)},
+    {"VARPA", 0, kVariadic, nullptr, biff(365)},
+    {"STDEVA", 0, kVariadic, nullptr, biff(366)},
+    {"VARA", 0, kVariadic, nullptr, biff(367)},
 };
 
 } // namespace

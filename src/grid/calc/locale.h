@@ -12,6 +12,8 @@ namespace grid::calc {
 struct Locale {
     std::string decimal = ",";
     std::string thousands = " ";
+    std::string currency = "\xE2\x82\xBD";   // DOLLAR: "1 234,57 ₽"
+    bool currencyAfter = true;
     std::array<std::string, 12> months;        // nominative, "Январь"
     std::array<std::string, 12> monthsOf;      // genitive, used after a day: "5 января"
     std::array<std::string, 12> monthsShort;   // "янв"

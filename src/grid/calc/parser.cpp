@@ -580,8 +580,11 @@ private:
         }
         --nesting_;
         const uint32_t n = newNode(NodeKind::Func);
-        const int id = findFunction(name);
-        if (id >= 0) {
+        // Newer functions carry a prefix in the office files: "_xlfn.IFS".
+        int id = findFunction(name);
+        if (id < 0 && name.size() > 6 && text::equalNoCase(name.substr(0, 6), "_xlfn."))
+            id = findFunction(name.substr(6));
+        if (id >= 0 && functionTable()[size_t(id)].impl) {
             const FunctionDef &def = functionTable()[size_t(id)];
             if (args.size() < def.minArgs || (def.maxArgs != kVariadic && args.size() > def.maxArgs)) {
                 std::string expected;
@@ -599,6 +602,7 @@ private:
         } else {
             f_.nodes[n].op = 1;
             f_.nodes[n].list.id = addString(text::upper(name));
+            f_.callsUnknown = true;
         }
         adopt(n, args.data(), args.size());
         return n;

@@ -84,6 +84,8 @@ Locale Locale::plain()
     Locale l;
     l.decimal = ".";
     l.thousands = ",";
+    l.currency = "$";
+    l.currencyAfter = false;
     l.months = {"January", "February", "March", "April", "May", "June",
                 "July", "August", "September", "October", "November", "December"};
     l.monthsOf = l.months;

@@ -148,6 +148,8 @@ WorkbookCalculator::WorkbookCalculator(grid::Workbook &workbook, EngineOptions o
 {
     options.locale.decimal = workbook.locale().decimalSep;
     options.locale.thousands = workbook.locale().thousandSep;
+    options.locale.currency = workbook.locale().currencySymbol;
+    options.locale.currencyAfter = workbook.locale().currencyAfter;
     engine_ = std::make_unique<Engine>(*ctx_, std::move(options));
 }
 

@@ -43,6 +43,9 @@ struct Book {
     MemoryContext ctx;
     Engine engine{ctx, testOptions()};
 
+    Book() = default;
+    explicit Book(EngineOptions options) : engine(ctx, std::move(options)) {}
+
     // Content as a user types it: "=..." a formula, a number, TRUE/FALSE,
     // anything else a text; "" empties the cell.
     void set(std::string_view a, std::string_view content, int sheet = 0)

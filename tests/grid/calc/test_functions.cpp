@@ -2,6 +2,7 @@
 // self-checking invoice sheet.
 
 #include "calc_fixture.h"
+#include "function_cases.h"
 #include "invoice_sheet.h"
 
 #include "grid/calc/functions.h"
@@ -282,6 +283,34 @@ CASES(Dates,
       Case{"DateArithmetic", "=DATE(2024,3,1)-DATE(2024,2,1)", N(29)},
       Case{"Today", "=TODAY()", N(45366)},
       Case{"Now", "=NOW()", N(45366.5625)});
+
+// The functions shared with the office programs (function_cases.h, where
+// the comparison with LibreOffice and Gnumeric takes them from), in the
+// Russian locale with the workbook's no-break space between thousands.
+Book &officeBook()
+{
+    static Book *book = [] {
+        EngineOptions o = testOptions();
+        o.locale = Locale::russian();
+        o.locale.thousands = "\xC2\xA0";
+        auto *b = new Book(o);
+        for (const FixtureCell &c : functionDataSheet())
+            b->set(c.at, c.content);
+        return b;
+    }();
+    return *book;
+}
+
+class OfficeFunctions : public ::testing::TestWithParam<FunctionCase> {};
+
+TEST_P(OfficeFunctions, Evaluate)
+{
+    const FunctionCase &c = GetParam();
+    EXPECT_TRUE(sameValue(officeBook().eval(c.formula), c.expected)) << c.formula;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, OfficeFunctions, ::testing::ValuesIn(functionCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FunctionTable, EveryFunctionIsRegisteredOnce)
 {

@@ -218,6 +218,38 @@ TEST_F(Grid, BulkLoadIsCalculatedAtTheEnd)
     EXPECT_EQ(value(0, 1), CellValue::ofNumber(42));
 }
 
+// A formula calling a function the engine does not compute, loaded with
+// the result its file carries (as the office imports load it), shows that
+// result until one of its inputs changes; one typed here shows #NAME? at
+// once.
+TEST_F(Grid, UnknownFunctionsKeepTheirStoredResultUntilAnInputChanges)
+{
+    {
+        Workbook::Batch batch(wb);
+        wb.setCellRaw(0, 0, 0, CellValue::ofNumber(5), 0);
+        wb.setCellExtrasRaw(0, 1, 0, CellExtras{"=FORECAST.ETS(A1,2)", {}, {}, {}, -1});
+        wb.setFormulaResult(0, 1, 0, CellValue::ofNumber(42));
+        wb.setCellExtrasRaw(0, 2, 0, CellExtras{"=CELL(\"width\",A3)", {}, {}, {}, -1});
+        wb.setFormulaResult(0, 2, 0, CellValue::ofText("9"));
+        wb.setFormula(0, Rect::cell(3, 0), "=B1*2");
+    }
+    EXPECT_EQ(value(1, 0), CellValue::ofNumber(42));
+    EXPECT_EQ(value(2, 0), CellValue::ofText("9"));
+    EXPECT_EQ(value(3, 0), CellValue::ofNumber(84)) << "formulas read the stored result";
+    wb.recalculate();
+    type(4, 4, "1");
+    ASSERT_TRUE(wb.insertRows(0, 0, 1));
+    EXPECT_EQ(wb.formula(0, 1, 1), "=FORECAST.ETS(A2,2)");
+    EXPECT_EQ(value(1, 1), CellValue::ofNumber(42)) << "recalculating, other cells and moves leave it";
+    EXPECT_EQ(value(3, 1), CellValue::ofNumber(84));
+    type(0, 1, "6");
+    EXPECT_EQ(shown(1, 1), "#NAME?");
+    EXPECT_EQ(shown(3, 1), "#NAME?");
+    EXPECT_EQ(value(2, 1), CellValue::ofText("9")) << "its own input did not change";
+    type(5, 0, "=CELL(\"width\",A1)");
+    EXPECT_EQ(shown(5, 0), "#NAME?");
+}
+
 TEST(InstalledCalculator, LeavesTheWorkbookWithoutACalculator)
 {
     Workbook wb;

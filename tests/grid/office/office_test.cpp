@@ -1,5 +1,6 @@
 #include "office_fixture.h"
 
+#include "grid/calc/workbook_calculator.h"
 #include "grid/core/file_util.h"
 #include "grid/core/grid_control.h"
 #include "grid/io/office/cfb.h"
@@ -226,7 +227,7 @@ TEST(OfficeFormulas, TravelWithResultsOrAsValues)
         {"ROUND(PI(),2)", CellValue::ofNumber(3.14), true},
         {"TRUE", CellValue::ofBool(true), true},
         {"1/0", CellValue::ofError("#DIV/0!"), true},
-        {"НЕИЗВЕСТНАЯ(1)", CellValue::ofError("#NAME?"), false},
+        {"НЕИЗВЕСТНАЯ(1)", CellValue::ofError("#NAME?"), true},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const int r = int(i) + 5;
@@ -247,6 +248,52 @@ TEST(OfficeFormulas, TravelWithResultsOrAsValues)
             else
                 EXPECT_EQ(f, "") << ext << " " << cases[i].formula;
         }
+    }
+}
+
+// With the formula engine: calls by function number, by a newer function's
+// name, by an add-in's name, and calls of functions the engine does not
+// compute travel in both formats; those keep the results their file
+// carried.
+TEST(OfficeFormulas, EveryKindOfCallTravels)
+{
+    TempDir dir;
+    Workbook wb;
+    calc::InstalledCalculator calc(wb);
+    for (int r = 0; r < 3; ++r)
+        wb.setValue(0, 0, r, CellValue::ofNumber(r + 1));
+    const char *computed[] = {"=SUMIFS(A1:A3,A1:A3,\">1\")", "=MAXIFS(A1:A3,A1:A3,\"<3\")", "=EDATE(45366,1)",
+                              "=IFERROR(1/0,2)", "=IFS(A1>1,1,TRUE,2)", "=DATEDIF(45000,45366,\"d\")",
+                              "=SUM(OFFSET(A1,1,0,2,1))"};
+    for (int r = 0; r < int(std::size(computed)); ++r)
+        ASSERT_TRUE(wb.setFormula(0, Rect::cell(1, r), computed[r])) << computed[r];
+    const std::pair<const char *, CellValue> stored[] = {
+        {"=CELL(\"width\",A1)", CellValue::ofText("9")},
+        {"=_XLFN.CONCAT(\"a\",A1)", CellValue::ofText("a1")},
+        {"=ЧИСЛОПРОПИСЬЮ(A3)", CellValue::ofText("три")},
+        {"=FORECAST.LINEAR(4,A1:A3,A1:A3)", CellValue::ofNumber(4)},
+    };
+    {
+        Workbook::Batch batch(wb);   // as an import loads them
+        for (int r = 0; r < int(std::size(stored)); ++r) {
+            wb.setCellExtrasRaw(0, 2, r, CellExtras{stored[r].first, {}, {}, {}, -1});
+            wb.setFormulaResult(0, 2, r, stored[r].second);
+        }
+    }
+    EXPECT_EQ(wb.value(0, 1, 0), CellValue::ofNumber(5));
+    EXPECT_EQ(wb.value(0, 2, 2), CellValue::ofText("три"));
+    for (const char *ext : {"xls", "xlsx"}) {
+        const std::string path = dir.file(std::string("calls.") + ext);
+        ASSERT_TRUE(office::exportExcel(wb, path));
+        Workbook back;
+        calc::InstalledCalculator backCalc(back);
+        std::string error;
+        ASSERT_TRUE(office::importExcel(back, path, &error)) << error;
+        for (int c = 1; c <= 2; ++c)
+            for (int r = 0; r < 7; ++r) {
+                EXPECT_EQ(back.formula(0, c, r), wb.formula(0, c, r)) << ext << " " << c << "," << r;
+                EXPECT_EQ(back.value(0, c, r), wb.value(0, c, r)) << ext << " " << wb.formula(0, c, r);
+            }
     }
 }
 

@@ -15,6 +15,7 @@ inline constexpr uint16_t Array = 0x0221;
 inline constexpr uint16_t Table = 0x0236;
 inline constexpr uint16_t Eof = 0x000A;
 inline constexpr uint16_t ExternSheet = 0x0017;
+inline constexpr uint16_t ExternName = 0x0023;
 inline constexpr uint16_t DateMode = 0x0022;
 inline constexpr uint16_t FilePass = 0x002F;
 inline constexpr uint16_t Font = 0x0031;

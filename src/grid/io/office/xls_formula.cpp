@@ -6,6 +6,7 @@
 
 #include "grid/core/cell_format.h"
 #include "grid/io/office/office_book.h"
+#include "grid/io/office/xlsx.h"
 #include "grid/io/office/xlsx_common.h"
 
 #ifdef GRID_OFFICE_HAVE_CALC
@@ -23,63 +24,45 @@ namespace grid::office {
 
 namespace {
 
-// Functions with a BIFF8 function number; argc -1 for a variable count.
-struct XlsFunc {
-    const char *name;
-    uint16_t id;
-    int argc;
-};
-
-constexpr XlsFunc kFuncs[] = {
-    {"COUNT", 0, -1},      {"IF", 1, -1},         {"ISNA", 2, 1},         {"ISERROR", 3, 1},
-    {"SUM", 4, -1},        {"AVERAGE", 5, -1},    {"MIN", 6, -1},         {"MAX", 7, -1},
-    {"ROW", 8, -1},        {"COLUMN", 9, -1},     {"NA", 10, 0},          {"NPV", 11, -1},
-    {"STDEV", 12, -1},     {"DOLLAR", 13, -1},    {"FIXED", 14, -1},      {"SIN", 15, 1},
-    {"COS", 16, 1},        {"TAN", 17, 1},        {"ATAN", 18, 1},        {"PI", 19, 0},
-    {"SQRT", 20, 1},       {"EXP", 21, 1},        {"LN", 22, 1},          {"LOG10", 23, 1},
-    {"ABS", 24, 1},        {"INT", 25, 1},        {"SIGN", 26, 1},        {"ROUND", 27, 2},
-    {"LOOKUP", 28, -1},    {"INDEX", 29, -1},     {"REPT", 30, 2},        {"MID", 31, 3},
-    {"LEN", 32, 1},        {"VALUE", 33, 1},      {"TRUE", 34, 0},        {"FALSE", 35, 0},
-    {"AND", 36, -1},       {"OR", 37, -1},        {"NOT", 38, 1},         {"MOD", 39, 2},
-    {"VAR", 46, -1},       {"TEXT", 48, 2},       {"PV", 56, -1},         {"FV", 57, -1},
-    {"NPER", 58, -1},      {"PMT", 59, -1},       {"RATE", 60, -1},       {"RAND", 63, 0},
-    {"MATCH", 64, -1},     {"DATE", 65, 3},       {"TIME", 66, 3},        {"DAY", 67, 1},
-    {"MONTH", 68, 1},      {"YEAR", 69, 1},       {"WEEKDAY", 70, -1},    {"HOUR", 71, 1},
-    {"MINUTE", 72, 1},     {"SECOND", 73, 1},     {"NOW", 74, 0},         {"ROWS", 76, 1},
-    {"COLUMNS", 77, 1},    {"SEARCH", 82, -1},    {"TYPE", 86, 1},        {"ATAN2", 97, 2},
-    {"ASIN", 98, 1},       {"ACOS", 99, 1},       {"CHOOSE", 100, -1},    {"HLOOKUP", 101, -1},
-    {"VLOOKUP", 102, -1},  {"ISREF", 105, 1},     {"LOG", 109, -1},       {"CHAR", 111, 1},
-    {"LOWER", 112, 1},     {"UPPER", 113, 1},     {"PROPER", 114, 1},     {"LEFT", 115, -1},
-    {"RIGHT", 116, -1},    {"EXACT", 117, 2},     {"TRIM", 118, 1},       {"REPLACE", 119, 4},
-    {"SUBSTITUTE", 120, -1}, {"CODE", 121, 1},    {"FIND", 124, -1},      {"ISERR", 126, 1},
-    {"ISTEXT", 127, 1},    {"ISNUMBER", 128, 1},  {"ISBLANK", 129, 1},    {"T", 130, 1},
-    {"N", 131, 1},         {"DATEVALUE", 140, 1}, {"TIMEVALUE", 141, 1},  {"INDIRECT", 148, -1},
-    {"CLEAN", 162, 1},     {"COUNTA", 169, -1},   {"PRODUCT", 183, -1},   {"FACT", 184, 1},
-    {"ISNONTEXT", 190, 1}, {"VARP", 194, -1},     {"STDEVP", 193, -1},    {"TRUNC", 197, -1},
-    {"ISLOGICAL", 198, 1}, {"ROUNDUP", 212, 2},   {"ROUNDDOWN", 213, 2},  {"RANK", 216, -1},
-    {"DAYS360", 220, -1},  {"TODAY", 221, 0},     {"MEDIAN", 227, -1},    {"SUMPRODUCT", 228, -1},
-    {"SINH", 229, 1},      {"COSH", 230, 1},      {"TANH", 231, 1},       {"EVEN", 279, 1},
-    {"FLOOR", 285, 2},     {"CEILING", 288, 2},   {"ODD", 298, 1},        {"SUMSQ", 321, -1},
-    {"LARGE", 325, 2},     {"SMALL", 326, 2},     {"CONCATENATE", 336, -1}, {"POWER", 337, 2},
-    {"RADIANS", 342, 1},   {"DEGREES", 343, 1},   {"SUBTOTAL", 344, -1},  {"SUMIF", 345, -1},
-    {"COUNTIF", 346, 2},   {"COUNTBLANK", 347, 1}, {"AVERAGEA", 361, -1}, {"MAXA", 362, -1},
-    {"MINA", 363, -1},
-};
-
-const XlsFunc *funcByName(std::string_view name)
+#ifdef GRID_OFFICE_HAVE_CALC
+// The function of a BIFF8 function number; nullptr when the table has none.
+const calc::FunctionDef *functionByNumber(uint16_t number)
 {
-    for (const XlsFunc &f : kFuncs)
-        if (name == f.name)
-            return &f;
-    return nullptr;
+    static const std::vector<int16_t> index = [] {
+        std::vector<int16_t> v(512, -1);
+        const auto table = calc::functionTable();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (table[i].office.kind == calc::OfficeKind::Builtin && table[i].office.number >= 0 &&
+                table[i].office.number < 512)
+                v[size_t(table[i].office.number)] = int16_t(i);
+        return v;
+    }();
+    if (number >= index.size() || index[number] < 0)
+        return nullptr;
+    return &calc::functionTable()[size_t(index[number])];
+}
+#endif
+
+bool startsNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
+            return false;
+    return true;
 }
 
-const XlsFunc *funcById(uint16_t id)
+// A name a formula may call a function by: letters, digits, "_" and ".".
+bool functionName(std::string_view s)
 {
-    for (const XlsFunc &f : kFuncs)
-        if (id == f.id)
-            return &f;
-    return nullptr;
+    if (s.empty() || s.size() > 255 || std::isdigit(static_cast<unsigned char>(s[0])))
+        return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' &&
+            static_cast<unsigned char>(c) < 0x80)
+            return false;
+    return true;
 }
 
 uint16_t u16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -115,7 +98,8 @@ struct Item {
 
 bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &externSheets,
                       const std::vector<std::string> &sheetNames, std::string &text,
-                      const std::vector<std::string> *names, int baseRow, int baseCol)
+                      const std::vector<std::string> *names, int baseRow, int baseCol,
+                      const std::vector<std::vector<std::string>> *externNames)
 {
     std::vector<std::string> st;
     size_t i = 0;
@@ -237,15 +221,17 @@ bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &ext
         case 0x22: {
             size_t argc;
             uint16_t id;
+#ifdef GRID_OFFICE_HAVE_CALC
+            const calc::FunctionDef *f = nullptr;
             if (base == 0x21) {
                 if (!need(2))
                     return false;
                 id = u16(p + i);
                 i += 2;
-                const XlsFunc *f = funcById(id);
-                if (!f || f->argc < 0)
+                f = functionByNumber(id);
+                if (!f || f->office.fixedArgs < 0)
                     return false;
-                argc = size_t(f->argc);
+                argc = size_t(f->office.fixedArgs);
             } else {
                 if (!need(3))
                     return false;
@@ -253,17 +239,47 @@ bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &ext
                 id = u16(p + i + 1);
                 i += 3;
             }
-            const XlsFunc *f = funcById(id & 0x7FFF);
-            if (!f || (id & 0x8000) || argc > st.size())
+            if (argc > st.size() || (id & 0x8000))
                 return false;
-            std::string call = std::string(f->name) + "(";
-            for (size_t k = st.size() - argc; k < st.size(); ++k) {
-                if (k > st.size() - argc)
+            std::string call;
+            size_t first = st.size() - argc;
+            if (id == 0x00FF) {
+                // A function called by name: the name (a function NAME
+                // record or an add-in's external name) is the first operand.
+                if (argc == 0 || !functionName(st[first]))
+                    return false;
+                call = st[first] + "(";
+                ++first;
+            } else {
+                if (!f)
+                    f = functionByNumber(id);
+                if (!f)
+                    return false;
+                call = std::string(f->name) + "(";
+            }
+            for (size_t k = first; k < st.size(); ++k) {
+                if (k > first)
                     call += ",";
                 call += st[k];
             }
             st.resize(st.size() - argc);
             st.push_back(call + ")");
+            break;
+#else
+            (void)argc;
+            (void)id;
+            return false;   // without the formula engine there are no function names
+#endif
+        }
+        case 0x39: {   // an external name: the add-in functions' names
+            if (!need(6))
+                return false;
+            const uint16_t ixti = u16(p + i);
+            const uint32_t k = uint32_t(u16(p + i + 2)) | (uint32_t(u16(p + i + 4)) << 16);
+            i += 6;
+            if (!externNames || ixti >= externNames->size() || k == 0 || k > (*externNames)[ixti].size())
+                return false;
+            st.push_back((*externNames)[ixti][k - 1]);
             break;
         }
         case 0x24:
@@ -382,10 +398,63 @@ private:
     const std::vector<std::string> &names_;
 };
 
+// How a call names its function in the files: by the table entry when
+// there is one (also for unknown names with the "_xlfn." prefix of newer
+// functions), else by the name as written.
+struct Callee {
+    const calc::FunctionDef *def = nullptr;
+    std::string name;   // for calls by name: "_xlfn.SUMIFS", "EDATE"
+    bool addIn = false;
+};
+
+std::string_view withoutPrefix(std::string_view name)
+{
+    return startsNoCase(name, "_xlfn.") ? name.substr(6) : name;
+}
+
+Callee calleeOf(std::string_view written)
+{
+    Callee c;
+    const int id = calc::findFunction(withoutPrefix(written));
+    if (id >= 0)
+        c.def = &calc::functionTable()[size_t(id)];
+    if (c.def) {
+        c.addIn = c.def->office.kind == calc::OfficeKind::AddIn;
+        c.name = (c.addIn ? "" : "_xlfn.") + std::string(c.def->name);
+    } else if (startsNoCase(written, "_xlfn.")) {
+        c.name = "_xlfn." + std::string(written.substr(6));
+    } else {
+        c.name = std::string(written);
+        c.addIn = true;
+    }
+    return c;
+}
+
+Callee calleeOf(const calc::Formula &f, const calc::Node &nd)
+{
+    if (nd.op == 0) {
+        Callee c;
+        c.def = &calc::functionTable()[nd.list.id];
+        c.addIn = c.def->office.kind == calc::OfficeKind::AddIn;
+        c.name = (c.addIn ? "" : "_xlfn.") + std::string(c.def->name);
+        return c;
+    }
+    return calleeOf(f.strings[nd.list.id]);
+}
+
+size_t indexOf(const std::vector<std::string> &list, std::string_view name)
+{
+    for (size_t k = 0; k < list.size(); ++k)
+        if (equalsNoCase(list[k], name))
+            return k;
+    return SIZE_MAX;
+}
+
 class Encoder {
 public:
-    Encoder(const calc::Formula &f, int sheet, std::vector<uint8_t> &out, const NameList *names)
-        : f_(f), sheet_(sheet), out_(out), names_(names)
+    Encoder(const calc::Formula &f, int sheet, std::vector<uint8_t> &out, const NameList *names,
+            const XlsCallNames *calls, size_t sheetCount)
+        : f_(f), sheet_(sheet), out_(out), names_(names), calls_(calls), sheetCount_(sheetCount)
     {
     }
 
@@ -435,23 +504,52 @@ public:
         case calc::NodeKind::Cell:
         case calc::NodeKind::Area: return reference(nd, refArg);
         case calc::NodeKind::Func: {
-            if (nd.op != 0 || nd.list.id >= calc::functionTable().size())
+            const Callee callee = calleeOf(f_, nd);
+            if (callee.def && callee.def->office.kind == calc::OfficeKind::Builtin) {
+                const calc::OfficeCode &code = callee.def->office;
+                if (code.number < 0 || (code.fixedArgs >= 0 && code.fixedArgs != nd.count) || nd.count > 127)
+                    return false;
+                bool ok = true;
+                f_.forEachChild(n, [&](uint32_t c) { ok = ok && node(c, true, depth + 1); });
+                if (!ok)
+                    return false;
+                if (code.fixedArgs >= 0) {
+                    put8(0x41);
+                    put16(uint16_t(code.number));
+                } else {
+                    put8(0x42);
+                    put8(uint8_t(nd.count));
+                    put16(uint16_t(code.number));
+                }
+                return true;
+            }
+            // Called by name: first the name, then the arguments, then the
+            // call of function number 255 with one operand more.
+            if (!calls_ || nd.count > 126)
                 return false;
-            const XlsFunc *xf = funcByName(calc::functionTable()[nd.list.id].name);
-            if (!xf || (xf->argc >= 0 && xf->argc != nd.count))
-                return false;
+            if (callee.addIn) {
+                const size_t k = indexOf(calls_->addIn, callee.name);
+                if (k == SIZE_MAX)
+                    return false;
+                put8(0x39);
+                put16(uint16_t(sheetCount_));
+                put16(uint16_t(k + 1));
+                put16(0);
+            } else {
+                const size_t k = indexOf(calls_->newer, callee.name);
+                if (k == SIZE_MAX || (names_ ? names_->size() : 0) + k + 1 > 0xFFFF)
+                    return false;
+                put8(0x23);
+                put16(uint16_t((names_ ? names_->size() : 0) + k + 1));
+                put16(0);
+            }
             bool ok = true;
             f_.forEachChild(n, [&](uint32_t c) { ok = ok && node(c, true, depth + 1); });
             if (!ok)
                 return false;
-            if (xf->argc >= 0) {
-                put8(0x41);
-                put16(xf->id);
-            } else {
-                put8(0x42);
-                put8(uint8_t(nd.count));
-                put16(xf->id);
-            }
+            put8(0x42);
+            put8(uint8_t(nd.count + 1));
+            put16(0x00FF);
             return true;
         }
         case calc::NodeKind::Chain: {
@@ -564,12 +662,69 @@ private:
     int sheet_;
     std::vector<uint8_t> &out_;
     const NameList *names_;
+    const XlsCallNames *calls_;
+    size_t sheetCount_;
 };
+
+size_t indexOfName(const NameList &names, std::string_view name)
+{
+    for (size_t k = 0; k < names.size(); ++k)
+        if (equalsNoCase(names[k].first, name))
+            return k;
+    return SIZE_MAX;
+}
+
+// A volatile formula (TODAY, RAND, OFFSET, ...) begins with the token that
+// marks it so, and the office programs recalculate it on opening.
+void markVolatile(const calc::Formula &f, std::vector<uint8_t> &rgce)
+{
+    if (f.isVolatile)
+        rgce.insert(rgce.begin(), {0x19, 0x01, 0x00, 0x00});
+}
 
 } // namespace
 
+void XlsCallNames::collect(std::string_view formula)
+{
+    size_t i = 0;
+    while (i < formula.size()) {
+        const char c = formula[i];
+        if (c == '"' || c == '\'') {
+            // texts and quoted sheet names ("" and '' stand for the mark)
+            for (++i; i < formula.size(); ++i)
+                if (formula[i] == c) {
+                    if (i + 1 < formula.size() && formula[i + 1] == c)
+                        ++i;
+                    else
+                        break;
+                }
+            ++i;
+            continue;
+        }
+        const bool start = std::isalpha(static_cast<unsigned char>(c)) || c == '_' ||
+                           static_cast<unsigned char>(c) >= 0x80;
+        if (!start) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < formula.size() && (std::isalnum(static_cast<unsigned char>(formula[j])) || formula[j] == '_' ||
+                                      formula[j] == '.' || static_cast<unsigned char>(formula[j]) >= 0x80))
+            ++j;
+        if (j < formula.size() && formula[j] == '(' && (i == 0 || formula[i - 1] != '!')) {
+            const Callee callee = calleeOf(formula.substr(i, j - i));
+            if (!callee.def || callee.def->office.kind != calc::OfficeKind::Builtin) {
+                std::vector<std::string> &list = callee.addIn ? addIn : newer;
+                if (indexOf(list, callee.name) == SIZE_MAX && list.size() < 4096)
+                    list.push_back(callee.name);
+            }
+        }
+        i = j;
+    }
+}
+
 bool encodeXlsFormula(std::string_view text, int sheet, const std::vector<std::string> &sheetNames,
-                      std::vector<uint8_t> &rgce, const NameList *names)
+                      std::vector<uint8_t> &rgce, const NameList *names, const XlsCallNames *calls)
 {
     rgce.clear();
     Lookup lookup(sheetNames);
@@ -577,16 +732,17 @@ bool encodeXlsFormula(std::string_view text, int sheet, const std::vector<std::s
     calc::ParseError err;
     if (!calc::parseFormula(text, lookup, f, err) || f.root == calc::kNoNode || (f.usesNames && !names))
         return false;
-    Encoder enc(f, sheet, rgce, names);
+    Encoder enc(f, sheet, rgce, names, calls, sheetNames.size());
     if (!enc.node(f.root, false, 0)) {
         rgce.clear();
         return false;
     }
+    markVolatile(f, rgce);
     return true;
 }
 
 bool encodeXlsNameFormula(std::string_view text, const std::vector<std::string> &sheetNames,
-                          std::vector<uint8_t> &rgce, const NameList &names)
+                          std::vector<uint8_t> &rgce, const NameList &names, const XlsCallNames *calls)
 {
     rgce.clear();
     Lookup lookup(sheetNames);
@@ -598,11 +754,64 @@ bool encodeXlsNameFormula(std::string_view text, const std::vector<std::string> 
         if ((nd.kind == calc::NodeKind::Cell || nd.kind == calc::NodeKind::Area) && nd.sheet == calc::kCurrentSheet)
             return false;
     // Sheet -1: every reference is written with its sheet.
-    Encoder enc(f, -1, rgce, &names);
+    Encoder enc(f, -1, rgce, &names, calls, sheetNames.size());
     if (!enc.node(f.root, true, 0)) {
         rgce.clear();
         return false;
     }
+    markVolatile(f, rgce);
+    return true;
+}
+
+bool xlsxFormulaText(std::string_view text, const std::vector<std::string> &sheetNames, const NameList &names,
+                     std::string &out)
+{
+    Lookup lookup(sheetNames);
+    calc::Formula f;
+    calc::ParseError err;
+    if (!calc::parseFormula(text, lookup, f, err) || f.root == calc::kNoNode)
+        return false;
+    for (calc::Node &nd : f.nodes) {
+        switch (nd.kind) {
+        case calc::NodeKind::Cell:
+        case calc::NodeKind::Area: {
+            const bool area = nd.kind == calc::NodeKind::Area;
+            const int32_t c2 = area ? nd.ref.c2 : nd.ref.c1, r2 = area ? nd.ref.r2 : nd.ref.r1;
+            if ((c2 != calc::kToEnd && c2 >= kXlsxMaxCols) || (r2 != calc::kToEnd && r2 >= kXlsxMaxRows))
+                return false;
+            break;
+        }
+        case calc::NodeKind::Name:
+            if (indexOfName(names, f.strings[nd.str]) == SIZE_MAX)
+                return false;
+            break;
+        case calc::NodeKind::Func: {
+            // Newer functions carry their prefix in the file.
+            std::string written;
+            if (nd.op == 0) {
+                const calc::FunctionDef &def = calc::functionTable()[nd.list.id];
+                if (def.office.kind != calc::OfficeKind::NewerPrefixed)
+                    break;
+                written = "_xlfn." + std::string(def.name);
+            } else {
+                const std::string &name = f.strings[nd.list.id];
+                if (!functionName(name))
+                    return false;
+                if (!startsNoCase(name, "_xlfn."))
+                    break;
+                written = "_xlfn." + name.substr(6);
+            }
+            nd.op = 1;
+            nd.list.id = uint32_t(f.strings.size());
+            f.strings.push_back(std::move(written));
+            break;
+        }
+        default: break;
+        }
+    }
+    out = calc::printFormula(f, lookup);
+    if (!out.empty() && out.front() == '=')
+        out.erase(0, 1);
     return true;
 }
 
@@ -725,17 +934,24 @@ bool shiftFormula(std::string_view, int, int, const std::vector<std::string> &, 
     return false;
 }
 
+void XlsCallNames::collect(std::string_view) {}
+
 bool encodeXlsFormula(std::string_view, int, const std::vector<std::string> &, std::vector<uint8_t> &rgce,
-                      const NameList *)
+                      const NameList *, const XlsCallNames *)
 {
     rgce.clear();   // without the formula engine every formula travels as its value
     return false;
 }
 
 bool encodeXlsNameFormula(std::string_view, const std::vector<std::string> &, std::vector<uint8_t> &rgce,
-                          const NameList &)
+                          const NameList &, const XlsCallNames *)
 {
     rgce.clear();
+    return false;
+}
+
+bool xlsxFormulaText(std::string_view, const std::vector<std::string> &, const NameList &, std::string &)
+{
     return false;
 }
 

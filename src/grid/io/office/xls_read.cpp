@@ -269,12 +269,23 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
     std::vector<std::string> sst;   // UTF-8
     std::vector<int> externSheets;
     // NAME records in order: their names ("" for built-in and other names
-    // the workbook cannot hold) and formula tokens.
+    // the workbook cannot hold) and formula tokens; the names of functions
+    // that formulas call by name ("_xlfn.SUMIFS") are no defined names.
     struct NameRec {
         std::string name;
         std::vector<uint8_t> rgce;
+        bool function = false;
     };
     std::vector<NameRec> nameRecs;
+    // SUPBOOK records: the add-in functions' one carries the names formulas
+    // call them by (EXTERNNAME records after it). Per EXTERNSHEET entry its
+    // SUPBOOK.
+    struct SupBookRec {
+        bool addIn = false;
+        std::vector<std::string> names;
+    };
+    std::vector<SupBookRec> supBooks;
+    std::vector<uint16_t> externSupBook;
     bool date1904 = false;
     int activeSheet = 0;
     bool ended = false;
@@ -349,8 +360,10 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
         case rec::ExternSheet:
             if (n >= 2) {
                 const size_t count = std::min<size_t>(u16(d), (n - 2) / 6);
-                for (size_t i = 0; i < count; ++i)
+                for (size_t i = 0; i < count; ++i) {
+                    externSupBook.push_back(u16(d + 2 + 6 * i));
                     externSheets.push_back(int16_t(u16(d + 2 + 6 * i + 2)));
+                }
             }
             break;
         case rec::Sst: {
@@ -391,11 +404,24 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                 if (!(flags & 0x2F) && itab == 0 && cch > 0) {
                     nr.name = toUtf8(name);
                     nr.rgce.assign(d + 15 + cch * cs, d + 15 + cch * cs + cce);
+                } else if ((flags & 0x02) && cch > 0) {
+                    nr.name = toUtf8(name);
+                    nr.function = true;
                 }
             }
             nameRecs.push_back(std::move(nr));
             break;
         }
+        case rec::SupBook:
+            if (supBooks.size() < 4096)
+                supBooks.push_back({n >= 4 && u16(d) == 1 && u16(d + 2) == 0x3A01, {}});
+            break;
+        case rec::ExternName:
+            if (n >= 8 && !supBooks.empty() && supBooks.back().addIn && supBooks.back().names.size() < 65536) {
+                std::u16string name;
+                supBooks.back().names.push_back(recordString(d + 6, n - 6, true, name) ? toUtf8(name) : "");
+            }
+            break;
         case rec::Eof: ended = true; break;
         default: break;
         }
@@ -474,9 +500,14 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
     std::vector<std::string> names;
     for (const NameRec &nr : nameRecs)
         names.push_back(nr.name);
+    std::vector<std::vector<std::string>> externNames;
+    for (uint16_t sb : externSupBook)
+        externNames.push_back(sb < supBooks.size() && supBooks[sb].addIn ? supBooks[sb].names
+                                                                         : std::vector<std::string>());
     for (const NameRec &nr : nameRecs) {
         std::string text;
-        if (!nr.name.empty() && decodeXlsFormula(nr.rgce, externSheets, sheetNames, text, &names))
+        if (!nr.name.empty() && !nr.function &&
+            decodeXlsFormula(nr.rgce, externSheets, sheetNames, text, &names, -1, -1, &externNames))
             book.names.emplace_back(nr.name, std::move(text));
     }
     for (const SheetRef &sr : sheets) {
@@ -664,7 +695,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                         }
                         std::string text;
                         if (!rgce.empty() &&
-                            decodeXlsFormula(rgce, externSheets, sheetNames, text, &names, row, col))
+                            decodeXlsFormula(rgce, externSheets, sheetNames, text, &names, row, col, &externNames))
                             c.formula = std::move(text);
                     }
                     if (!addCell(row, col, u16(d + 4), std::move(c)))

@@ -288,11 +288,20 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
     for (const auto &nm : book.names)
         if (toUtf16(nm.first).size() <= 255 && xlsNames.size() < 4096)
             xlsNames.push_back(nm);
+    // The functions that formulas call by name: function NAME records after
+    // the defined names, external names of the add-in functions.
+    XlsCallNames calls;
+    for (const auto &nm : xlsNames)
+        calls.collect(nm.second);
+    for (const BookSheet &bs : book.sheets)
+        for (const BookCell &c : bs.cells)
+            if (!c.formula.empty())
+                calls.collect(c.formula.view());
     for (bool dropped = true; dropped;) {
         NameList kept;
         std::vector<uint8_t> rgce;
         for (const auto &nm : xlsNames)
-            if (encodeXlsNameFormula(nm.second, sheetNames, rgce, xlsNames) && rgce.size() <= 1800)
+            if (encodeXlsNameFormula(nm.second, sheetNames, rgce, xlsNames, &calls) && rgce.size() <= 1800)
                 kept.push_back(nm);
         dropped = kept.size() != xlsNames.size();
         xlsNames = std::move(kept);
@@ -408,22 +417,45 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
         putString(o, name, true);
         o.end(at);
     }
-    // EXTERNSHEET: one entry per sheet, for references in formulas.
+    // EXTERNSHEET: one entry per sheet, for references in formulas, and one
+    // for the add-in functions' SUPBOOK, which carries their names.
     {
         size_t at = o.begin(rec::SupBook);
         o.put16(uint16_t(book.sheets.size()));
         o.put16(0x0401);
         o.end(at);
+        const bool addIns = !calls.addIn.empty();
+        if (addIns) {
+            o.simple(rec::SupBook, {0x0001, 0x3A01});
+            for (const std::string &name : calls.addIn) {
+                std::u16string n = toUtf16(name);
+                if (n.size() > 255)
+                    n.resize(255);
+                at = o.begin(rec::ExternName);
+                o.put16(0);
+                o.put32(0);
+                putString(o, n, true);
+                o.put16(2);
+                o.put8(0x1C);   // the value: #REF!
+                o.put8(0x17);
+                o.end(at);
+            }
+        }
         std::vector<uint8_t> p;
         auto p16 = [&](uint16_t v) {
             p.push_back(uint8_t(v));
             p.push_back(uint8_t(v >> 8));
         };
-        p16(uint16_t(book.sheets.size()));
+        p16(uint16_t(book.sheets.size() + (addIns ? 1 : 0)));
         for (size_t s = 0; s < book.sheets.size(); ++s) {
             p16(0);
             p16(uint16_t(s));
             p16(uint16_t(s));
+        }
+        if (addIns) {
+            p16(1);
+            p16(0xFFFE);
+            p16(0xFFFE);
         }
         o.record(rec::ExternSheet, p);
     }
@@ -434,7 +466,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
         for (size_t k = 0; k < xlsNames.size(); ++k) {
             std::u16string name = toUtf16(xlsNames[k].first);
             size_t at = o.begin(rec::Name);
-            encodeXlsNameFormula(xlsNames[k].second, sheetNames, rgces[k], xlsNames);
+            encodeXlsNameFormula(xlsNames[k].second, sheetNames, rgces[k], xlsNames, &calls);
             o.put16(0);
             o.put8(0);
             o.put8(uint8_t(name.size()));
@@ -451,6 +483,32 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
                     o.put16(uint16_t(c));
             }
             o.putBytes(rgces[k].data(), rgces[k].size());
+            o.end(at);
+        }
+        // Hidden function names of the newer functions; their value is
+        // #NAME?, as the office programs write them.
+        for (const std::string &fn : calls.newer) {
+            std::u16string name = toUtf16(fn);
+            if (name.size() > 255)
+                name.resize(255);
+            size_t at = o.begin(rec::Name);
+            o.put16(0x000B);   // hidden, a function, a procedure
+            o.put8(0);
+            o.put8(uint8_t(name.size()));
+            o.put16(2);
+            o.put16(0);
+            o.put16(0);
+            o.put32(0);
+            const bool comp = compressible(name);
+            o.put8(comp ? 0 : 1);
+            for (char16_t c : name) {
+                if (comp)
+                    o.put8(uint8_t(c));
+                else
+                    o.put16(uint16_t(c));
+            }
+            o.put8(0x1C);
+            o.put8(0x1D);
             o.end(at);
         }
     }
@@ -619,7 +677,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
                 const uint16_t xf = xfOf(c.look);
                 std::vector<uint8_t> rgce;
                 const bool tokens = !c.formula.empty() && c.kind != ValueKind::Empty &&
-                                    encodeXlsFormula(c.formula, int(s), sheetNames, rgce, &xlsNames) &&
+                                    encodeXlsFormula(c.formula, int(s), sheetNames, rgce, &xlsNames, &calls) &&
                                     rgce.size() <= 1800;
                 if (tokens) {
                     size_t at = o.begin(rec::Formula);

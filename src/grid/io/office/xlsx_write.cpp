@@ -386,7 +386,7 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
         };
         auto flagIt = rowFlags.begin();
         size_t ci = 0;
-        std::vector<uint8_t> rgce;
+        std::string formulaText;
         while (ci < bs.cells.size() || flagIt != rowFlags.end()) {
             const int r = ci < bs.cells.size() ? bs.cells[ci].row : INT32_MAX;
             if (flagIt != rowFlags.end() && flagIt->first < r) {
@@ -404,7 +404,7 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
                 if (c.look != 0)
                     x += " s=\"" + std::to_string(c.look) + "\"";
                 const bool formula = !c.formula.empty() && c.kind != ValueKind::Empty &&
-                                     encodeXlsFormula(c.formula, int(s), sheetNames, rgce, &book.names);
+                                     xlsxFormulaText(c.formula, sheetNames, book.names, formulaText);
                 switch (c.kind) {
                 case ValueKind::Empty: x += "/>"; continue;
                 case ValueKind::Number: x += ">"; break;
@@ -414,7 +414,7 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
                 }
                 if (formula) {
                     x += "<f>";
-                    appendEscaped(x, c.formula, false);
+                    appendEscaped(x, formulaText, false);
                     x += "</f>";
                 }
                 x += "<v>";

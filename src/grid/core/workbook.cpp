@@ -408,7 +408,7 @@ std::optional<double> textAsNumber(int type, std::string_view text, const Number
         return parseStoredDate(text);
     if (type == celltype::Time)
         return parseStoredTime(text);
-    if (isNumberType(type) || lenient)
+    if (cellTypeTraits(type).numberFormat || lenient)
         return parseNumber(type == celltype::Percent && !text.empty() && text.back() == '%'
                                ? text.substr(0, text.size() - 1)
                                : text,

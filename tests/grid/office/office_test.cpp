@@ -8,6 +8,7 @@
 #include "grid/io/office/xls.h"
 #include "grid/io/office/xls_formula.h"
 #include "grid/io/office/xlsx.h"
+#include "grid/io/ss7_file.h"
 
 #include <gtest/gtest.h>
 
@@ -253,8 +254,8 @@ TEST(OfficeFormulas, TravelWithResultsOrAsValues)
 
 // With the formula engine: calls by function number, by a newer function's
 // name, by an add-in's name, and calls of functions the engine does not
-// compute travel in both formats; those keep the results their file
-// carried.
+// compute travel in both office formats and the workbook file; those keep
+// the results their file carried.
 TEST(OfficeFormulas, EveryKindOfCallTravels)
 {
     TempDir dir;
@@ -282,13 +283,18 @@ TEST(OfficeFormulas, EveryKindOfCallTravels)
     }
     EXPECT_EQ(wb.value(0, 1, 0), CellValue::ofNumber(5));
     EXPECT_EQ(wb.value(0, 2, 2), CellValue::ofText("три"));
-    for (const char *ext : {"xls", "xlsx"}) {
-        const std::string path = dir.file(std::string("calls.") + ext);
-        ASSERT_TRUE(office::exportExcel(wb, path));
+    for (const std::string ext : {"xls", "xlsx", "ss7"}) {
+        const std::string path = dir.file("calls." + ext);
         Workbook back;
         calc::InstalledCalculator backCalc(back);
-        std::string error;
-        ASSERT_TRUE(office::importExcel(back, path, &error)) << error;
+        if (ext == "ss7") {
+            ASSERT_TRUE(io::saveSs7File(wb, path));
+            ASSERT_TRUE(io::loadWorkbookFile(path, back).ok);
+        } else {
+            ASSERT_TRUE(office::exportExcel(wb, path));
+            std::string error;
+            ASSERT_TRUE(office::importExcel(back, path, &error)) << error;
+        }
         for (int c = 1; c <= 2; ++c)
             for (int r = 0; r < 7; ++r) {
                 EXPECT_EQ(back.formula(0, c, r), wb.formula(0, c, r)) << ext << " " << c << "," << r;

@@ -175,9 +175,12 @@ void TfrmTarnwick::StoreContent()
         cell->SetFormula(text.toStdString());
     } else {
         ss::ICellPtr cell = ss::GetActiveCell(*SpreadSheet);
-        if (text.contains(QLatin1Char('\n')))
+        const bool lines = text.contains(QLatin1Char('\n'));
+        if (lines)
             cell->GetFormat()->SetWordWrap(true);
         cell->SetValue(grid::Variant(text.toStdString()));
+        if (lines)
+            GrowRowsToFit(cell->GetRange());
     }
     SetContentEdited(false);
 }

@@ -374,6 +374,9 @@ public:
     int SelectedBorderStyle() const;
     void ShowSelectionFormat();
     void ShowSelectionFont();
+    // Lets the visible rows of a block grow to show their contents whole
+    // after a larger font or more lines; a row never shrinks here.
+    void GrowRowsToFit(const ss::ICellRangePtr &block);
 
     void mnuFormattingBtnClick(QAction *sender);
     void cbFontNameChange();

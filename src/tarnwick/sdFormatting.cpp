@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPaintDevice>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tarnwick {
@@ -32,6 +33,8 @@ constexpr uint8_t kLeft = 1, kRight = 2, kTop = 4, kBottom = 8, kOutline = 16;
 constexpr uint8_t kCellSides[] = {kLeft, kTop, kRight, kBottom};
 
 constexpr int kMinFontSize = 1, kMaxFontSize = 409;
+// A taller selection (whole columns) is not fitted row by row.
+constexpr int kMaxFittedRows = 1000;
 
 const char *const kFontSizes[] = {"8", "9", "10", "11", "12", "14", "16", "18",
                                   "20", "22", "24", "26", "28", "36", "48", "72"};
@@ -214,6 +217,26 @@ int TfrmTarnwick::SelectedBorderStyle() const
     return code.isValid() ? code.toInt() : kLineStyles[kDefaultLineStyle].code;
 }
 
+void TfrmTarnwick::GrowRowsToFit(const ss::ICellRangePtr &block)
+{
+    const ss::TRect rect = block->GetRect();
+    const int top = std::min(rect.Top, rect.Bottom), bottom = std::max(rect.Top, rect.Bottom);
+    if (top < 0 || bottom - top >= kMaxFittedRows)
+        return;
+    grid::Workbook &book = SpreadSheet->workbook();
+    const int sheet = block->GetSheetIndex();
+    if (!book.validSheet(sheet))
+        return;
+    for (int row = top; row <= bottom; ++row) {
+        const double height = book.rowHeight(sheet, row);
+        if (height <= 0)
+            continue;   // hidden
+        const double best = book.bestHeight(sheet, row);
+        if (best > height)
+            book.setRowHeight(sheet, row, row, best);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // font commands
 
@@ -245,6 +268,7 @@ void TfrmTarnwick::cbFontNameChange()
     TCellFont &font = LoadCellFont();
     font.Font.Name = name.toStdString();
     font.Changed();
+    GrowRowsToFit(SelectionBlock());
     SpreadSheet->setFocus();
 }
 
@@ -271,6 +295,7 @@ void TfrmTarnwick::cbFontSizeChange()
     TCellFont &font = LoadCellFont();
     font.Font.Size = size;
     font.Changed();
+    GrowRowsToFit(SelectionBlock());
     SpreadSheet->setFocus();
 }
 

@@ -2,6 +2,7 @@
 // by clicking cells) and the status bar, driven by keys and clicks.
 
 #include "grid/core/member_ids.h"
+#include "grid/core/workbook.h"
 #include "window_fixture.h"
 
 #include <QActionGroup>
@@ -117,6 +118,8 @@ TEST_F(Content, TextGoesToTheCellActiveWhenSaved)
     key(Qt::Key_F2);
     EXPECT_EQ(value(4, 4), "первая\nвторая");
     EXPECT_TRUE(sheet->GetCell(4, 4)->GetFormat()->GetWordWrap());
+    // The row grows to show both lines.
+    EXPECT_GT(w->SpreadSheet->workbook().rowHeight(0, 4), 1.5 * w->SpreadSheet->workbook().rowHeight(0, 3));
     click(5, 4);
     type("одна");
     key(Qt::Key_F2);

@@ -2,6 +2,7 @@
 // the selection, and the controls following the active cell.
 
 #include "grid/core/member_ids.h"
+#include "grid/core/workbook.h"
 #include "tarnwick/sdColorCombo.h"
 #include "window_fixture.h"
 
@@ -214,6 +215,25 @@ TEST_F(Formatting, FontCommandsChangeOneAttribute)
     press("mnuFormatItalic");
     EXPECT_TRUE(font(1, 2).Underline);
     EXPECT_FALSE(font(1, 2).Italic);
+}
+
+// A larger font lets the rows of the selection grow to show it whole; a
+// smaller one, or a row made taller by hand, keeps the height.
+TEST_F(Formatting, LargerFontGrowsTheRows)
+{
+    grid::Workbook &book = w->SpreadSheet->workbook();
+    sheet->GetCell(0, 0)->SetValue(grid::Variant(std::string("Заголовок")));
+    sheet->GetCell(0, 1)->SetValue(grid::Variant(std::string("Строка")));
+    book.setRowHeight(0, 1, 1, 60);
+    const double normal = book.rowHeight(0, 0);
+    select(0, 0, 0, 1);
+    typeInto(w->cbFontSize, "24");
+    EXPECT_GT(book.rowHeight(0, 0), normal + 10);
+    EXPECT_EQ(book.rowHeight(0, 1), 60);
+    const double grown = book.rowHeight(0, 0);
+    typeInto(w->cbFontSize, "8");
+    EXPECT_EQ(book.rowHeight(0, 0), grown);
+    EXPECT_EQ(book.rowHeight(0, 2), normal);   // outside the selection
 }
 
 // Colours: the combos list the sixteen standard colours, apply a choice

@@ -78,6 +78,12 @@ TfrmTarnwick::TfrmTarnwick(QWidget *parent) : QMainWindow(parent)
 TfrmTarnwick::~TfrmTarnwick()
 {
     FormDestroy();
+    // QWidget's destructor closes the window and removes the children, and
+    // they signal as they go (a dock's visibility, say); the window's own
+    // handlers must not run on what is left of it by then.
+    disconnect(this, nullptr, this, nullptr);
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------------------

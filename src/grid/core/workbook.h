@@ -240,10 +240,7 @@ private:
     void sheetsTouched();
     void settingsTouched();
     void notifyCalcBlock(int s, const Rect &area);
-    // Inserts (insert) or deletes `count` columns (columns) or rows at `at`.
-    bool changeSpan(int s, bool columns, int at, int count, bool insert);
     bool moveSpan(int s, bool columns, int from, int count, int to);
-    void setLinesHidden(int s, bool columns, int i1, int i2, bool hidden);
     void transferSpan(int s, bool columns, int src, int count, int dest);
     Rect clampToUsed(int s, const Rect &area) const;
 

@@ -114,8 +114,10 @@ void TfrmTarnwick::CreateContentBar()
     mnuViewCellContent->setChecked(true);
     OnTriggered(mnuViewCellContent, [this] { mnuViewCellContentClick(); });
     // The item's check mark follows the panel, however it was shown or hidden.
-    connect(dpCellContent, &QDockWidget::visibilityChanged, this,
-            [this] { mnuViewCellContent->setChecked(!dpCellContent->isHidden()); });
+    // Bound to the item, not the window: the dock also reports while the
+    // window is being taken down.
+    connect(dpCellContent, &QDockWidget::visibilityChanged, mnuViewCellContent,
+            [item = mnuViewCellContent, dock = dpCellContent] { item->setChecked(!dock->isHidden()); });
 
     // The images of the formatting, border, cell-type and content items,
     // all of which exist by now.

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
 namespace tarnwick {
@@ -243,8 +244,12 @@ void TfrmTarnwick::CreateBars()
     dpCellContent = makeDock("dpCellContent", "Содержимое ячейки", Qt::TopDockWidgetArea);
     // The content bar shows no caption; it may float. It holds an empty
     // widget until its editor is put in.
-    dpCellContent->setTitleBarWidget(new QWidget(dpCellContent));
-    dpCellContent->setWidget(new QWidget(dpCellContent));
+    auto *noCaption = new QWidget(dpCellContent);
+    (new QVBoxLayout(noCaption))->setContentsMargins(0, 0, 0, 0);
+    dpCellContent->setTitleBarWidget(noCaption);
+    auto *content = new QWidget(dpCellContent);
+    (new QVBoxLayout(content))->setContentsMargins(0, 0, 0, 0);
+    dpCellContent->setWidget(content);
     dpCellProps = makeDock("dpCellProps", "Свойства ячейки", Qt::RightDockWidgetArea);
     dpSheetProps = makeDock("dpSheetProps", "Свойства листа", Qt::RightDockWidgetArea);
     dpBookProps = makeDock("dpBookProps", "Свойства книги", Qt::RightDockWidgetArea);
@@ -345,19 +350,54 @@ void TfrmTarnwick::FillBars()
 
     TBarsState bars;
     for (const TBarTable &table : kBars)
-        bars.push_back({QString::fromUtf8(table.name), true, Tokens(table.items)});
+        bars.push_back({QString::fromUtf8(table.name), true, Tokens(table.items), std::nullopt});
     ApplyBars(bars);
     FDefaultBars = CurrentBars();
+    for (TBarState &bar : FDefaultBars)
+        bar.defaults = bar.items;
 }
 
 // ---------------------------------------------------------------------------
 // the tool bars' items
 
+QStringList MergeBarItems(const TBarState &saved, const QStringList &defaults)
+{
+    if (!saved.defaults || saved.items == *saved.defaults)
+        return defaults;
+    QStringList items = saved.items;
+    for (qsizetype i = 0; i < defaults.size(); ++i) {
+        const QString &item = defaults[i];
+        if (item == kSeparator || saved.defaults->contains(item) || items.contains(item))
+            continue;
+        // After the nearest item before it in the defaults that the bar
+        // shows, opening a group of its own where the defaults do.
+        qsizetype at = 0;
+        bool groupStart = i == 0;
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            if (defaults[j] == kSeparator) {
+                groupStart = groupStart || j == i - 1;
+                continue;
+            }
+            if (const qsizetype k = items.indexOf(defaults[j]); k >= 0) {
+                at = k + 1;
+                break;
+            }
+        }
+        if (groupStart && at > 0 && items[at - 1] != kSeparator)
+            items.insert(at++, kSeparator);
+        items.insert(at, item);
+    }
+    return items;
+}
+
 TBarsState TfrmTarnwick::CurrentBars() const
 {
     TBarsState bars;
     for (QToolBar *bar : Bars()) {
-        TBarState state{bar->objectName(), !bar->isHidden(), {}};
+        TBarState state{bar->objectName(), !bar->isHidden(), {}, std::nullopt};
+        for (const TBarState &original : FDefaultBars)
+            if (original.name == state.name)
+                state.defaults = original.items;
         for (QAction *action : bar->actions()) {
             if (action->isSeparator())
                 state.items << kSeparator;
@@ -409,6 +449,8 @@ QByteArray TfrmTarnwick::BarsToBytes(const TBarsState &bars)
         entry["name"] = bar.name;
         entry["visible"] = bar.visible;
         entry["items"] = QJsonArray::fromStringList(bar.items);
+        if (bar.defaults)
+            entry["defaults"] = QJsonArray::fromStringList(*bar.defaults);
         list.append(entry);
     }
     QJsonObject root;
@@ -438,14 +480,26 @@ std::optional<TBarsState> TfrmTarnwick::BarsFromBytes(const QByteArray &bytes)
         const QJsonObject entry = value.toObject();
         if (!entry.value("name").isString() || !entry.value("visible").isBool() || !entry.value("items").isArray())
             return std::nullopt;
-        const QJsonArray items = entry.value("items").toArray();
-        if (items.size() > kMaxItems)
-            return std::nullopt;
-        TBarState bar{entry.value("name").toString(), entry.value("visible").toBool(), {}};
-        for (const QJsonValue &item : items) {
-            if (!item.isString())
+        auto names = [](const QJsonValue &value) -> std::optional<QStringList> {
+            const QJsonArray array = value.toArray();
+            if (!value.isArray() || array.size() > kMaxItems)
                 return std::nullopt;
-            bar.items << item.toString();
+            QStringList list;
+            for (const QJsonValue &item : array) {
+                if (!item.isString())
+                    return std::nullopt;
+                list << item.toString();
+            }
+            return list;
+        };
+        const std::optional<QStringList> items = names(entry.value("items"));
+        if (!items)
+            return std::nullopt;
+        TBarState bar{entry.value("name").toString(), entry.value("visible").toBool(), *items, std::nullopt};
+        if (entry.contains("defaults")) {
+            bar.defaults = names(entry.value("defaults"));
+            if (!bar.defaults)
+                return std::nullopt;
         }
         bars.push_back(bar);
     }

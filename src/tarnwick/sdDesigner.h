@@ -111,13 +111,22 @@ inline constexpr TLineStyle kLineStyles[] = {
 inline constexpr int kDefaultLineStyle = 1;   // "Сплошная"
 
 // One tool bar as the layouts and the customisation dialog keep it: its bar
-// name, whether it shows, and its item names in order ("-" a separator).
+// name, whether it shows, its item names in order ("-" a separator), and the
+// bar's own items as the program had them when this was saved (so that a
+// later program can tell the user's choice from its own former defaults).
 struct TBarState {
     QString name;
     bool visible = true;
     QStringList items;
+    std::optional<QStringList> defaults;
     bool operator==(const TBarState &) const = default;
 };
+
+// The items a saved bar shows under a program whose own items for the bar
+// are now `defaults`: a bar the user never changed takes the new defaults; a
+// changed one keeps the user's items and gains the items that are new since,
+// each after its neighbour.
+QStringList MergeBarItems(const TBarState &saved, const QStringList &defaults);
 using TBarsState = std::vector<TBarState>;
 
 class TfrmTarnwick : public QMainWindow {

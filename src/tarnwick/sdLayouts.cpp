@@ -95,8 +95,13 @@ void TfrmTarnwick::LoadLayout(const QString &name)
         auto settings = Settings();
         const QString key = LayoutsKey + '/' + KeyOf(name);
         // A Bars value that is not ours leaves the bars as they are.
-        if (auto bars = BarsFromBytes(settings->value(key + QStringLiteral("/Bars")).toByteArray()))
+        if (auto bars = BarsFromBytes(settings->value(key + QStringLiteral("/Bars")).toByteArray())) {
+            for (TBarState &bar : *bars)
+                for (const TBarState &original : FDefaultBars)
+                    if (original.name == bar.name)
+                        bar.items = MergeBarItems(bar, original.items);
             ApplyBars(*bars);
+        }
         restoreState(settings->value(key + QStringLiteral("/Docking")).toByteArray(), kDockingVersion);
     } catch (...) {
         LayoutLoading = false;

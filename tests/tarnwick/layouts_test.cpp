@@ -146,7 +146,8 @@ TEST_F(Layouts, ForeignValuesAreIgnored)
 
 TEST(BarsValue, ReadsOnlyOurs)
 {
-    const TBarsState bars{{"Стандартная", true, {"CloseBtn", "-", "cbLayout"}}, {"Borders", false, {}}};
+    const TBarsState bars{{"Стандартная", true, {"CloseBtn", "-", "cbLayout"}, QStringList{"CloseBtn"}},
+                          {"Borders", false, {}, std::nullopt}};
     EXPECT_EQ(TfrmTarnwick::BarsFromBytes(TfrmTarnwick::BarsToBytes(bars)), bars);
     const char *foreign[] = {
         "",
@@ -157,9 +158,42 @@ TEST(BarsValue, ReadsOnlyOurs)
         R"({"format":"Tarnwick bars","version":1,"bars":{}})",
         R"({"format":"Tarnwick bars","version":1,"bars":[{"name":"x","visible":true,"items":[1]}]})",
         R"({"format":"Tarnwick bars","version":1,"bars":[{"name":"x","items":[]}]})",
+        R"({"format":"Tarnwick bars","version":1,"bars":[{"name":"x","visible":true,"items":[],"defaults":"a"}]})",
     };
     for (const char *text : foreign)
         EXPECT_FALSE(TfrmTarnwick::BarsFromBytes(QByteArray(text))) << text;
+}
+
+// A bar saved by an earlier program: unchanged by the user it takes the
+// program's items as they are now; changed, it keeps the user's items and
+// gains the new ones beside their neighbours.
+TEST(BarsValue, NewItemsOfALaterProgram)
+{
+    const QStringList now{"New", "Open", "-", "Print", "Preview", "-", "Combo", "Save"};
+    struct Case {
+        const char *name;
+        QStringList items;
+        std::optional<QStringList> defaults;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"unchanged bar", {"Combo", "Save"}, QStringList{"Combo", "Save"}, now},
+        {"saved before defaults were kept", {"Combo"}, std::nullopt, now},
+        {"changed bar gains the new items",
+         {"Save", "-", "Mine"},
+         QStringList{"Combo", "Save"},
+         {"New", "Open", "-", "Print", "Preview", "Save", "-", "Mine"}},
+        {"an item the user removed stays removed",
+         {"Open", "Combo"},
+         QStringList{"New", "Open", "-", "Print", "Preview", "-", "Combo", "Save"},
+         {"Open", "Combo"}},
+        {"a new group after a kept item",
+         {"New", "Mine"},
+         QStringList{"New", "Combo"},
+         {"New", "Open", "-", "Print", "Preview", "Save", "Mine"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MergeBarItems({"Стандартная", true, c.items, c.defaults}, now), c.expected) << c.name;
 }
 
 // Unknown items are left out; a bar has no separator at either end or two
@@ -167,7 +201,8 @@ TEST(BarsValue, ReadsOnlyOurs)
 TEST_F(Layouts, ApplyBarsKeepsTheBarsTidy)
 {
     auto w = makeWindow(false);
-    w->ApplyBars({{"Borders", false, {"-", "CloseBtn", "-", "-", "noSuchItem", "SaveLayoutBtn", "CloseBtn", "-"}}});
+    w->ApplyBars({{"Borders", false, {"-", "CloseBtn", "-", "-", "noSuchItem", "SaveLayoutBtn", "CloseBtn", "-"},
+                   std::nullopt}});
     const TBarsState bars = w->CurrentBars();
     EXPECT_EQ(bars[1].items, QStringList({"CloseBtn", "-", "SaveLayoutBtn"}));
     EXPECT_FALSE(bars[1].visible);

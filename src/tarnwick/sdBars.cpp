@@ -136,6 +136,8 @@ QString CategoryCaption(Category category)
 void TfrmTarnwick::RegisterItem(QAction *item, Category category)
 {
     item->setProperty(kCategoryProperty, int(category));
+    if (!FItems.contains(item->objectName()))
+        FItemOrder << item->objectName();
     FItems.insert(item->objectName(), item);
     // Added to the window, its shortcut works wherever the item stands.
     addAction(item);
@@ -179,10 +181,9 @@ void TfrmTarnwick::OnTriggered(QAction *item, std::function<void()> handler)
 QStringList TfrmTarnwick::ItemNames(Category category) const
 {
     QStringList names;
-    for (auto it = FItems.begin(); it != FItems.end(); ++it)
-        if (it.value()->property(kCategoryProperty).toInt() == int(category))
-            names << it.key();
-    names.sort();
+    for (const QString &name : FItemOrder)
+        if (Item(name)->property(kCategoryProperty).toInt() == int(category))
+            names << name;
     return names;
 }
 

@@ -216,6 +216,7 @@ public:
     // standard error box and the window goes on.
     void OnTriggered(QAction *item, std::function<void()> handler);
     QAction *Item(const QString &name) const { return FItems.value(name); }
+    // The items of a category, in the order they were made.
     QStringList ItemNames(Category category) const;
     // A menu or submenu of the bar tables ("mnuFile", "mnuEditClear",
     // "CellsPopup", ...); null for an unknown name.
@@ -470,6 +471,7 @@ private:
     void sampleModified();
 
     QHash<QString, QAction *> FItems;
+    QStringList FItemOrder;   // item names in the order they were made
     QHash<QString, QMenu *> FMenus;
     TBarsState FDefaultBars;
     QPointer<QDockWidget> FActiveDock;

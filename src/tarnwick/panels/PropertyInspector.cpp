@@ -196,7 +196,10 @@ QStringList valueLines(const QString &text, const QFont &font, int width, int ma
     if (text.isEmpty() || width <= 0)
         return out;
     const QFontMetrics fm(font);
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    QStringList paragraphs = text.split(QLatin1Char('\n'));
+    // The line break that ends the last line opens no line of its own.
+    while (paragraphs.size() > 1 && paragraphs.back().isEmpty())
+        paragraphs.removeLast();
     bool cut = false;
     for (int p = 0; p < paragraphs.size() && !cut; ++p) {
         QTextLayout layout(paragraphs[p], font);

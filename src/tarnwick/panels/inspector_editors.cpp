@@ -131,6 +131,20 @@ const char *buttonText(RowButton b)
     return "";
 }
 
+// A read-only line shows its text from the start, unselected (the view
+// selects the text of a line editor once it has opened it).
+void showStart(QLineEdit *edit)
+{
+    edit->setCursorPosition(0);
+    QMetaObject::invokeMethod(
+        edit,
+        [edit] {
+            edit->deselect();
+            edit->setCursorPosition(0);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -387,7 +401,10 @@ void TextRowEditor::setValue(const QVariant &value)
 {
     original_ = value;
     edit_->setText(formatRowValue(row(), value));
-    edit_->selectAll();
+    if (edit_->isReadOnly())
+        showStart(edit_);
+    else
+        edit_->selectAll();
 }
 
 // ---------------------------------------------------------------------------
@@ -767,6 +784,7 @@ void ButtonsRowEditor::setValue(const QVariant &value)
 {
     value_ = value;
     edit_->setText(formatRowValue(row(), value));
+    showStart(edit_);
 }
 
 } // namespace tarnwick

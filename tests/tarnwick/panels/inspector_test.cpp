@@ -359,6 +359,9 @@ TEST_F(Inspector, RowsAre21HighAndValuesShowAtMostThreeLines)
     const int tall = insp.visualRect(insp.indexOf(row("irowMemo"), 1)).height();
     const int line = QFontMetrics(insp.font()).lineSpacing();
     EXPECT_EQ(tall, 3 * line + 6);
+    row("irowMemo")->setValue(QString("a=1\r\n"));   // the last line's break opens no line
+    insp.doItemsLayout();
+    EXPECT_EQ(insp.visualRect(insp.indexOf(row("irowMemo"), 1)).height(), 21);
     EXPECT_EQ(insp.sizeHint().width(), 300);
 }
 

@@ -140,6 +140,13 @@ struct GridControl::Members {
     }
     static void setSheetSetting(GridControl &g, MemberId id, const Variant &v, std::span<const Variant>)
     {
+        if (const std::optional<EnumerationRange> range = enumerationRange(id)) {
+            const int64_t n = v.toInt();
+            if (n < range->lo || n > range->hi)
+                throw DispatchError("Значение " + std::to_string(n) + " недопустимо для " + memberLabel(id) +
+                                    ": допустимы значения от " + std::to_string(range->lo) + " до " +
+                                    std::to_string(range->hi));
+        }
         g.wb_->setSheetSetting(sheet(g, id), id, v);
     }
     static Variant getBookSetting(GridControl &g, MemberId id, std::span<const Variant>)

@@ -320,4 +320,15 @@ Variant coerceToMemberType(const MemberInfo &info, const Variant &value)
     }
 }
 
+std::optional<EnumerationRange> enumerationRange(MemberId id)
+{
+    switch (id) {
+    case member::PrintType:
+    case member::PrintOrientation:
+    case member::PrintPageOrder: return EnumerationRange{0, 2};
+    case member::PrintScaleMode: return EnumerationRange{0, 3};
+    default: return std::nullopt;
+    }
+}
+
 } // namespace grid

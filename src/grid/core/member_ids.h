@@ -326,4 +326,13 @@ Variant memberDefault(const MemberInfo &info);
 // Converts a value to the member's type (a Bool member stores a bool, ...).
 Variant coerceToMemberType(const MemberInfo &info, const Variant &value);
 
+// Settings whose values are the codes of an enumeration (print orientation,
+// page order, scaling mode, how printing starts): the grid refuses a value
+// outside [lo, hi] and keeps the setting, since the printout would silently
+// treat it as some other code. Empty for every other member.
+struct EnumerationRange {
+    int lo, hi;
+};
+std::optional<EnumerationRange> enumerationRange(MemberId id);
+
 } // namespace grid

@@ -213,47 +213,59 @@ Layout paginate(const Workbook &wb, int sheetIndex, const TextMeasurer &measurer
     return L;
 }
 
+const HeaderSequence *findHeaderSequence(char ch)
+{
+    const char upper = ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+    for (const HeaderSequence &s : kHeaderSequences)
+        if (s.ch == upper)
+            return &s;
+    return nullptr;
+}
+
 std::vector<HeaderLine> expandHeaderFooter(const std::string &text, const HeaderContext &ctx)
 {
     std::vector<HeaderLine> lines(1);
     std::string *target = &lines.back().center;
-    char section = 'C';
-    auto select = [&](char which) {
+    HeaderCode section = HeaderCode::Center;
+    auto select = [&](HeaderCode which) {
         section = which;
         HeaderLine &l = lines.back();
-        target = which == 'L' ? &l.left : which == 'R' ? &l.right : &l.center;
+        target = which == HeaderCode::Left ? &l.left : which == HeaderCode::Right ? &l.right : &l.center;
+    };
+    auto newLine = [&] {
+        lines.emplace_back();
+        select(section);
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
         if (ch == '\r')
             continue;
         if (ch == '\n') {
-            lines.emplace_back();
-            select(section);
+            newLine();
             continue;
         }
         if (ch != '&' || i + 1 >= text.size()) {
             *target += ch;
             continue;
         }
-        const char code = text[++i];
-        switch (code) {
-        case 'L': case 'l': select('L'); break;
-        case 'C': case 'c': select('C'); break;
-        case 'R': case 'r': select('R'); break;
-        case 'P': case 'p': *target += std::to_string(ctx.page); break;
-        case 'N': case 'n': *target += std::to_string(ctx.pageCount); break;
-        case 'A': case 'a': *target += ctx.sheetName; break;
-        case 'D': case 'd': *target += ctx.date; break;
-        case 'T': case 't': *target += ctx.time; break;
-        case '/':
-            lines.emplace_back();
-            select(section);
-            break;
-        case '&': *target += '&'; break;
-        default:   // not a control sequence: keep it as written
+        const char next = text[++i];
+        const HeaderSequence *seq = findHeaderSequence(next);
+        if (!seq) {   // not a control sequence: keep it as written
             *target += '&';
-            *target += code;
+            *target += next;
+            continue;
+        }
+        switch (seq->code) {
+        case HeaderCode::Left:
+        case HeaderCode::Center:
+        case HeaderCode::Right: select(seq->code); break;
+        case HeaderCode::Page: *target += std::to_string(ctx.page); break;
+        case HeaderCode::Pages: *target += std::to_string(ctx.pageCount); break;
+        case HeaderCode::SheetName: *target += ctx.sheetName; break;
+        case HeaderCode::Date: *target += ctx.date; break;
+        case HeaderCode::Time: *target += ctx.time; break;
+        case HeaderCode::LineBreak: newLine(); break;
+        case HeaderCode::Ampersand: *target += '&'; break;
         }
     }
     return lines;
@@ -261,16 +273,16 @@ std::vector<HeaderLine> expandHeaderFooter(const std::string &text, const Header
 
 std::string headerFooterHelp()
 {
-    return "&L — далее текст слева\n"
-           "&C — далее текст по центру\n"
-           "&R — далее текст справа\n"
-           "&P — номер страницы\n"
-           "&N — число страниц\n"
-           "&A — имя листа\n"
-           "&D — дата\n"
-           "&T — время\n"
-           "&/ — новая строка\n"
-           "&& — знак &";
+    std::string out;
+    for (const HeaderSequence &s : kHeaderSequences) {
+        if (!out.empty())
+            out += '\n';
+        out += '&';
+        out += s.ch;
+        out += " — ";
+        out += s.meaning;
+    }
+    return out;
 }
 
 } // namespace grid::print

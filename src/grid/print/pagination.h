@@ -81,13 +81,33 @@ Rect printArea(const Workbook &wb, int sheet);
 Layout paginate(const Workbook &wb, int sheet, const TextMeasurer &measurer,
                 const PaperSize &portraitPaper = PaperSize::a4());
 
-// Header and footer texts. Control sequences:
-//   &L &C &R  the following text goes to the left, centre or right section
-//             (text before any of them is centred)
-//   &P  page number     &N  number of pages    &A  sheet name
-//   &D  date (dd.mm.yyyy)                      &T  time (hh:mm)
-//   &/  line break (a line feed in the text breaks the line too)
-//   &&  an ampersand
+// Header and footer texts: plain text with control sequences, each an
+// ampersand and one character (letters in either case). The table below is
+// the one list of them: the expansion follows it, and the help texts shown
+// to users are made from it. Text before any section sequence is centred; an
+// ampersand before a character that is no sequence is kept as written, and a
+// line feed in the text breaks the line too.
+enum class HeaderCode { Left, Center, Right, Page, Pages, SheetName, Date, Time, LineBreak, Ampersand };
+struct HeaderSequence {
+    char ch;               // the character after '&' (upper case for letters)
+    HeaderCode code;
+    const char *meaning;   // for help texts
+};
+inline constexpr HeaderSequence kHeaderSequences[] = {
+    {'L', HeaderCode::Left, "далее текст слева"},
+    {'C', HeaderCode::Center, "далее текст по центру"},
+    {'R', HeaderCode::Right, "далее текст справа"},
+    {'P', HeaderCode::Page, "номер страницы"},
+    {'N', HeaderCode::Pages, "число страниц"},
+    {'A', HeaderCode::SheetName, "имя листа"},
+    {'D', HeaderCode::Date, "дата (дд.мм.гггг)"},
+    {'T', HeaderCode::Time, "время (чч:мм)"},
+    {'/', HeaderCode::LineBreak, "новая строка"},
+    {'&', HeaderCode::Ampersand, "знак &"},
+};
+// The sequence written as '&' followed by `ch`; null when there is none.
+const HeaderSequence *findHeaderSequence(char ch);
+
 struct HeaderLine {
     std::string left, center, right;
 };
@@ -96,7 +116,8 @@ struct HeaderContext {
     std::string sheetName, date, time;
 };
 std::vector<HeaderLine> expandHeaderFooter(const std::string &text, const HeaderContext &ctx);
-// The control sequences with their meaning, one per line, for help texts.
+// The control sequences with their meaning, one per line ("&P — номер
+// страницы"), for help texts.
 std::string headerFooterHelp();
 
 } // namespace grid::print

@@ -520,11 +520,37 @@ TEST_F(GridFixture, EverySettingMemberStoresAndReturnsItsValue)
         }
         if (m.id == member::CellType)
             continue;   // its values are codes; covered elsewhere
+        if (const auto range = enumerationRange(m.id))
+            v = int64_t(m.defNumber) == range->hi ? range->lo : range->hi;
         set(m.id, v);
         EXPECT_EQ(get(m.id), coerceToMemberType(m, v)) << m.name;
         EXPECT_NE(get(m.id), memberDefault(m)) << m.name;
     }
     EXPECT_TRUE(wb.modified());
+}
+
+TEST_F(GridFixture, EnumeratedSettingsRefuseOtherCodesAndKeepTheirValue)
+{
+    struct Case {
+        MemberId id;
+        int64_t kept, refused;
+    } cases[] = {
+        {member::PrintPageOrder, 2, -1},
+        {member::PrintPageOrder, 1, 3},
+        {member::PrintOrientation, 2, 7},
+        {member::PrintScaleMode, 3, 4},
+        {member::PrintType, 2, -2},
+    };
+    for (const Case &c : cases) {
+        set(c.id, c.kept);
+        try {
+            set(c.id, c.refused);
+            ADD_FAILURE() << memberLabel(c.id) << " took " << c.refused;
+        } catch (const DispatchError &e) {
+            EXPECT_THAT(e.what(), HasSubstr("недопустимо")) << memberLabel(c.id);
+        }
+        EXPECT_EQ(get(c.id).toInt(), c.kept) << memberLabel(c.id);
+    }
 }
 
 TEST_F(GridFixture, ColumnNames)

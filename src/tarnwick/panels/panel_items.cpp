@@ -47,6 +47,9 @@ const char *const kEnterAction[] = {"Нет",          "Ячейка вверх"
 const char *const kSheetTabs[] = {"При необходимости", "Всегда", "Никогда"};
 const char *const kScrollBars[] = {"Не отображать", "Горизонтальные", "Вертикальные", "Обе"};
 const char *const kScrollBarTrack[] = {"Отключить", "Для вертикальных", "Для горизонтальных", "Для обеих"};
+const char *const kPrintOrientation[] = {"По умолчанию", "Портретная", "Альбомная"};
+const char *const kPageOrder[] = {"Автоматический", "Вниз и вправо", "Вправо и вниз"};
+const char *const kScaleMode[] = {"Нет", "Автоматический", "Задать в %", "Подобрать"};
 } // namespace
 
 const ItemList Orientation = kOrientation;
@@ -71,5 +74,8 @@ const ItemList EnterAction = kEnterAction;
 const ItemList SheetTabs = kSheetTabs;
 const ItemList ScrollBars = kScrollBars;
 const ItemList ScrollBarTrack = kScrollBarTrack;
+const ItemList PrintOrientation = kPrintOrientation;
+const ItemList PageOrder = kPageOrder;
+const ItemList ScaleMode = kScaleMode;
 
 } // namespace tarnwick::items

@@ -32,5 +32,9 @@ extern const ItemList EnterAction;
 extern const ItemList SheetTabs;
 extern const ItemList ScrollBars;
 extern const ItemList ScrollBarTrack;
+// print settings
+extern const ItemList PrintOrientation;
+extern const ItemList PageOrder;
+extern const ItemList ScaleMode;
 
 } // namespace tarnwick::items

@@ -5,6 +5,7 @@
 #include "objectmodel/ssComponents.h"
 #include "objectmodel/ssConsts.h"
 #include "tarnwick/panels/inspector_text.h"
+#include "tarnwick/panels/panel_items.h"
 #include "tarnwick/panels/sdPreview.h"
 
 #include <QLocale>
@@ -25,9 +26,6 @@ namespace {
 namespace m = grid::member;
 using K = EditorKind;
 
-const char *const kOrientation[] = {"По умолчанию", "Портретная", "Альбомная"};
-const char *const kPageOrder[] = {"Автоматический", "Вниз и вправо", "Вправо и вниз"};
-const char *const kScaleMode[] = {"Нет", "Автоматический", "Задать в %", "Подобрать"};
 const RowButton kEllipsis[] = {RowButton::Ellipsis};
 
 constexpr double kTwipsPerCm = 1440.0 / 2.54;
@@ -110,7 +108,7 @@ std::span<const RowSpec> TfrmPrintProperties::Rows()
 
         {.name = "catHow", .caption = "Как печатать", .kind = K::Category},
         {.name = "irowOrientation", .parent = "catHow", .caption = "Ориентация", .kind = K::List,
-         .items = kOrientation, .member = m::PrintOrientation, .conv = &conv::List},
+         .items = items::PrintOrientation, .member = m::PrintOrientation, .conv = &conv::List},
         {.name = "irowHorizCenter", .parent = "catHow", .caption = "Центрировать по горизонтали", .kind = K::Check,
          .member = m::PrintCenterHoriz, .conv = &conv::Check},
         {.name = "irowVertCenter", .parent = "catHow", .caption = "Центрировать по вертикали", .kind = K::Check,
@@ -120,11 +118,11 @@ std::span<const RowSpec> TfrmPrintProperties::Rows()
         {.name = "irowPrintShadow", .parent = "catHow", .caption = "Объемные заголовки", .kind = K::Check,
          .member = m::PrintShadow, .conv = &conv::Check},
         {.name = "irowPageOrder", .parent = "catHow", .caption = "Порядок страниц", .kind = K::List,
-         .items = kPageOrder, .member = m::PrintPageOrder, .conv = &conv::List, .acceptsText = true},
+         .items = items::PageOrder, .member = m::PrintPageOrder, .conv = &conv::List, .acceptsText = true},
 
         {.name = "catScale", .caption = "Масштабирование", .kind = K::Category},
         {.name = "irowScaleMode", .parent = "catScale", .caption = "Режим масштабирования", .kind = K::List,
-         .items = kScaleMode, .member = m::PrintScaleMode, .conv = &conv::List},
+         .items = items::ScaleMode, .member = m::PrintScaleMode, .conv = &conv::List},
         {.name = "irowPrintScale", .parent = "catScale", .caption = "Масштаб, %", .kind = K::Spin,
          .member = m::PrintScale, .conv = &conv::Percent, .minimum = 1, .maximum = 500},
         {.name = "irowPagesWide", .parent = "catScale", .caption = "Число стр. по ширине", .kind = K::Spin,

@@ -213,8 +213,11 @@ QAction *TfrmPreview::addButton(const QString &name, const QString &caption, con
 void TfrmPreview::ShowModal()
 {
     setWindowModality(Qt::ApplicationModal);
-    setWindowState(windowState() | Qt::WindowMaximized);
-    show();
+    // Without a window manager a window is not maximised: it takes the
+    // screen's size itself.
+    if (QScreen *display = screen())
+        setGeometry(display->availableGeometry());
+    showMaximized();
     QEventLoop loop;
     FModalLoop = &loop;
     struct Reset {

@@ -413,6 +413,7 @@ void TGridControl::paintEvent(QPaintEvent *e)
         return;
     }
     renderViewport(p, e->rect());
+    paintCellMarks(p);
     paintMoveMarker(p);
 }
 
@@ -892,6 +893,38 @@ void TGridControl::changeEvent(QEvent *e)
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
         relayout();
+}
+
+void TGridControl::setCellMarks(std::vector<CellMark> marks, const QColor &color)
+{
+    if (marks == marks_ && color == markColor_)
+        return;
+    marks_ = std::move(marks);
+    markColor_ = color;
+    viewport()->update();
+}
+
+void TGridControl::paintCellMarks(QPainter &p)
+{
+    if (marks_.empty())
+        return;
+    const GridGeometry &g = gridGeometry();
+    const QRect view = viewport()->rect();
+    p.save();
+    p.setPen(QPen(markColor_, 1));
+    p.setBrush(Qt::NoBrush);
+    for (const CellMark &m : marks_) {
+        if (m.sheet != sheetIndex())
+            continue;
+        const Rect area = workbook().mergeAt(m.sheet, m.col, m.row).value_or(Rect::cell(m.col, m.row));
+        const QRect r = g.areaRect(area);
+        if (r.width() < 6 || r.height() < 6 || !r.intersects(view))
+            continue;
+        // Two pixels wide, just inside the cell's own lines and borders.
+        p.drawRect(r.adjusted(1, 1, -3, -3));
+        p.drawRect(r.adjusted(2, 2, -4, -4));
+    }
+    p.restore();
 }
 
 } // namespace grid::widget

@@ -28,12 +28,14 @@
 #include "grid/widget/write_gate.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QPixmap>
 #include <QPointer>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QTabBar;
@@ -108,6 +110,19 @@ public:
     // order, wrapping around; (-1, -1) when there is none.
     QPoint nextUnlockedCell(int col, int row, bool forward) const;
     void ensureVisible(int col, int row);
+
+    // --- marks: frames over cells, not stored in the workbook ---
+    // Drawn on top of what the sheet paints; the data editor marks the
+    // required fields that are still empty. Marks of sheets other than the
+    // displayed one show when their sheet is displayed.
+    struct CellMark {
+        int sheet = 0;
+        int col = 0;
+        int row = 0;
+        friend bool operator==(const CellMark &, const CellMark &) = default;
+    };
+    void setCellMarks(std::vector<CellMark> marks, const QColor &color);
+    const std::vector<CellMark> &cellMarks() const { return marks_; }
 
     // --- geometry in twips (members 238, 239) ---
     // The cell under a point of the viewport given in twips: 1-based, 0 for
@@ -205,6 +220,7 @@ private:
     bool userMoveSpan(bool columns, int from, int count, int to);
     int dropGap(bool columns, const QPoint &pos) const;
     void paintMoveMarker(QPainter &p);
+    void paintCellMarks(QPainter &p);
 
     std::unique_ptr<GridControl> engine_;
     std::unique_ptr<Listener> listener_;
@@ -228,6 +244,8 @@ private:
     void hideTextTip();
     bool updatingTabs_ = false;
     QPixmap frozen_;   // what shows while painting is suspended (98)
+    std::vector<CellMark> marks_;
+    QColor markColor_;
 
     MouseDrag drag_;
     // The moving corner of an extended selection (Shift+keys, Shift+click).

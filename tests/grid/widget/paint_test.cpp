@@ -302,3 +302,30 @@ TEST(TextRuns, FastGlyphsForSimpleTextsAndTheShaperForTheRest)
         EXPECT_GT(run.width, 0);
     }
 }
+
+TEST_F(WidgetFixture, CellMarksFrameCellsOfTheDisplayedSheetOnly)
+{
+    // A mark frames the cell (a merged area as a whole) just inside its
+    // lines; it is the widget's, not the workbook's, and shows only on its
+    // own sheet.
+    wb().setSheetCount(2);
+    ASSERT_TRUE(wb().addMerge(s(), Rect{4, 4, 5, 4}));
+    const QColor mark(220, 60, 30);
+    wb().setModified(false);
+    grid->setCellMarks({{0, 1, 1}, {0, 4, 4}, {1, 2, 2}}, mark);
+    QImage img = grid->viewport()->grab().toImage();
+    const GridGeometry &g = grid->gridGeometry();
+    const QRect one = g.cellRect(1, 1);
+    EXPECT_EQ(img.pixelColor(one.center().x(), one.top() + 1), mark);
+    EXPECT_EQ(img.pixelColor(one.left() + 2, one.center().y()), mark);
+    EXPECT_EQ(img.pixelColor(one.center()), QColor(Qt::white));
+    const QRect merged = g.areaRect(Rect{4, 4, 5, 4});
+    EXPECT_EQ(img.pixelColor(merged.right() - 3, merged.center().y()), mark);
+    EXPECT_NE(img.pixelColor(g.cellRect(4, 4).right() - 3, merged.center().y()), mark) << "no frame inside the area";
+    EXPECT_NE(img.pixelColor(g.cellRect(2, 2).center().x(), g.cellRect(2, 2).top() + 1), mark) << "another sheet's mark";
+    EXPECT_FALSE(wb().modified());
+
+    grid->setCellMarks({}, mark);
+    img = grid->viewport()->grab().toImage();
+    EXPECT_NE(img.pixelColor(one.center().x(), one.top() + 1), mark);
+}

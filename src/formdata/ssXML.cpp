@@ -54,10 +54,25 @@ std::string TXMLFormData::SaveToString() const
     return guarded([&] { return formdata::serialize(doc); });
 }
 
+void TXMLFormData::LoadWholeFromString(std::string_view text)
+{
+    const formdata::DocumentIn doc = guarded([&] { return formdata::parse(text); });
+    TssForms *forms = FSpreadSheet->Forms();
+    for (const formdata::FormIn &element : doc.children)
+        if (TssForm *form = forms->FindForm(element.name))
+            for (const formdata::FieldIn &f : element.fields)
+                form->FieldByName(f.name);   // raises for a field the form lacks
+    apply(doc);
+}
+
 void TXMLFormData::LoadFromString(std::string_view text)
 {
     // The whole document is parsed before anything in the component changes.
-    const formdata::DocumentIn doc = guarded([&] { return formdata::parse(text); });
+    apply(guarded([&] { return formdata::parse(text); }));
+}
+
+void TXMLFormData::apply(const formdata::DocumentIn &doc)
+{
     FSpreadSheet->Params() = doc.params;
     TssForms *forms = FSpreadSheet->Forms();
     for (const formdata::FormIn &element : doc.children) {

@@ -27,6 +27,10 @@ public:
     std::string SaveToString() const;
     // Parses a whole document and reads it into the component.
     void LoadFromString(std::string_view text);
+    // The same for a document that must fit the form entirely (a recovery
+    // file): one that names a field its form lacks is refused before
+    // anything changes, so it is never read half-way.
+    void LoadWholeFromString(std::string_view text);
 
     void SaveToStream(std::ostream &stream) const;
     void LoadFromStream(std::istream &stream);
@@ -34,6 +38,8 @@ public:
     void LoadFromFile(const QString &fileName);
 
 private:
+    void apply(const formdata::DocumentIn &doc);
+
     TSpreadSheetForms *FSpreadSheet;
 };
 

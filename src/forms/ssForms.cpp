@@ -229,6 +229,20 @@ void TssForms::PrepareSheets()
         Form(i)->PrepareSheet();
 }
 
+std::vector<TssFormField *> TssForms::EmptyRequiredFields() const
+{
+    std::vector<TssFormField *> empty;
+    for (int i = 0; i < Count(); ++i) {
+        TssFormFields *fields = Form(i)->Fields();
+        for (int j = 0; j < fields->Count(); ++j) {
+            TssFormField *f = fields->Field(j);
+            if (f->Required() && f->Visible() && f->IsEmpty())
+                empty.push_back(f);
+        }
+    }
+    return empty;
+}
+
 void TssForms::Assign(const TCollection &source)
 {
     auto *from = dynamic_cast<const TssForms *>(&source);
@@ -295,6 +309,13 @@ void TssFormField::SetValue(const grid::Variant &value)
         cell->SetAsString(value.toString());
     else
         cell->SetValue(value);
+}
+
+bool TssFormField::IsEmpty() const
+{
+    const std::string text = Value().toString();
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
 void TssFormField::ClearValue()

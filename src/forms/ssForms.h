@@ -212,6 +212,8 @@ public:
     grid::Variant Value() const;
     void SetValue(const grid::Variant &value);
     void ClearValue();
+    // Whether the value is empty or blanks only.
+    bool IsEmpty() const;
     void Highlight();
     void Unhighlight();
 
@@ -286,6 +288,9 @@ public:
     TssForm *FindFormBySheet(int sheetIndex) const;
     void ClearData();
     void PrepareSheets();
+    // The fields to be filled in that are still empty: required, visible
+    // and empty, form by form in collection order.
+    std::vector<TssFormField *> EmptyRequiredFields() const;
     void Assign(const TCollection &source) override;
 };
 

@@ -1,7 +1,8 @@
 // velmora-batch: the data editor's work without a display. Loads report
 // forms, fills them from form data files, prints field values and cells,
 // writes data files, workbooks and definitions. Exit code 0 on success, 1
-// with the message on stderr.
+// with the message on stderr; `check --data` gives 2 when required fields
+// are empty.
 
 #include "formdata/ssXML.h"
 #include "forms/ssForms.h"
@@ -30,7 +31,7 @@ namespace m = grid::member;
 
 const char *kUsage =
     "Формат вызова:\n"
-    "  velmora-batch check FORM.txt\n"
+    "  velmora-batch check FORM.txt [--data D.ssd]...\n"
     "  velmora-batch fields FORM.txt [--data D.ssd]...\n"
     "  velmora-batch cells FILE [--data D.ssd]... [--sheet N]\n"
     "  velmora-batch fill FORM.txt [D.ssd]... -o OUT.ssd\n"
@@ -259,11 +260,27 @@ void loadWorkbook(ss::TSpreadSheetForms &sheet, const std::string &path)
     throw ss::ESpreadSheetError("Неизвестный формат файла (unsupported format): " + path);
 }
 
+// The required fields that the data files leave empty, one line each:
+// "missing", the form, the field and its cell. Exit code 2 when there is one.
+int checkRequired(ss::TSpreadSheetForms &sheet)
+{
+    const std::vector<ss::TssFormField *> empty = sheet.Forms()->EmptyRequiredFields();
+    for (ss::TssFormField *f : empty)
+        out("missing\t" + escape(f->Form()->Name()) + "\t" + escape(f->Name()) + "\t" +
+            cellReference(f->Column(), f->Row()));
+    return empty.empty() ? 0 : 2;
+}
+
 int cmdCheck(const Args &a)
 {
     requireArgs(a, 1, false);
     ss::TSpreadSheetForms sheet;
     loadForm(sheet, a.positional[0]);
+    if (!a.data.empty()) {
+        loadData(sheet, a.data);
+        recalc(sheet);
+        return checkRequired(sheet);
+    }
     ss::TssForms *forms = sheet.Forms();
     for (int i = 0; i < forms->Count(); ++i) {
         ss::TssForm *form = forms->Form(i);

@@ -274,6 +274,40 @@ TEST_F(Component, FieldValuesGoThroughTheCell)
     EXPECT_EQ(listCell->GetAsString(), "Омск");
 }
 
+TEST_F(Component, EmptyRequiredFieldsInFormOrder)
+{
+    // Required and visible fields whose value is empty or blanks, form by
+    // form; a value of any kind counts as filled.
+    ss::TssForm *second = sheet.Forms()->AddForm(2);
+    ss::TssForm *first = sheet.Forms()->AddForm(1);
+    struct Case {
+        ss::TssForm *form;
+        bool required, visible;
+        Variant value;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {second, true, true, Variant(), true},
+        {second, true, true, Variant(" \t"), true},
+        {second, true, true, Variant(0.0), false},
+        {second, true, false, Variant(), false},
+        {second, false, true, Variant(), false},
+        {first, true, true, Variant("x"), false},
+        {first, true, true, Variant(""), true},
+    };
+    std::vector<ss::TssFormField *> expected;
+    int row = 0;
+    for (const Case &c : cases) {
+        ss::TssFormField *f = c.form->Fields()->AddField(0, row++);
+        f->SetRequired(c.required);
+        f->SetVisible(c.visible);
+        f->SetValue(c.value);
+        if (c.listed)
+            expected.push_back(f);
+    }
+    EXPECT_EQ(sheet.Forms()->EmptyRequiredFields(), expected);
+}
+
 TEST_F(Component, DataEntryModeUnlocksExactlyTheEditableFields)
 {
     ss::TssForm *form = sheet.Forms()->AddForm(2);

@@ -105,15 +105,33 @@ TEST_F(Batch, CheckListsFormsAndFields)
                      "field\tТитульный лист\tОрганизация\tB3\t0\t1\t1\t1\n"
                      "field\tТитульный лист\tИНН\tB4\t0\t1\t1\t1\n"
                      "field\tТитульный лист\tДата составления\tB5\t0\t1\t0\t0\n"
-                     "field\tТитульный лист\tОтчетный период\tB6\t0\t1\t0\t8\n"
+                     "field\tТитульный лист\tОтчетный период\tB6\t0\t1\t1\t8\n"
                      "field\tТитульный лист\tКод формы\tB7\t1\t1\t0\t1\n"
                      "field\tТитульный лист\tВерсия\tD1\t0\t0\t0\t1\n"
-                     "field\tЧисленность и оплата\tЧисленность\tB2\t0\t1\t0\t13\n"
+                     "field\tЧисленность и оплата\tЧисленность\tB2\t0\t1\t1\t13\n"
                      "field\tЧисленность и оплата\tФонд оплаты\tB3\t0\t1\t0\t12\n"
                      "field\tЧисленность и оплата\tПремии\tB4\t0\t1\t0\t12\n"
                      "field\tЧисленность и оплата\tИтого выплат\tB5\t1\t1\t0\t12\n"
                      "field\tЧисленность и оплата\tСредняя выплата\tB6\t0\t1\t0\t12\n"
                      "field\tЧисленность и оплата\tПроверено\tB7\t0\t1\t0\t10\n");
+}
+
+TEST_F(Batch, CheckWithDataListsEmptyRequiredFields)
+{
+    // The example data file fills every required field.
+    Outcome r = run("check " + form + " --data " + data);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    const fs::path partial = dir / "partial.ssd";
+    writeFile(partial, "<?xml version=\"1.0\"?><Forms><Титульный_лист><ИНН>7701234567</ИНН>"
+                       "<Организация>   </Организация></Титульный_лист></Forms>");
+    r = run("check " + form + " --data " + quote(partial.string()));
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "missing\tТитульный лист\tОрганизация\tB3\n"
+                     "missing\tТитульный лист\tОтчетный период\tB6\n"
+                     "missing\tЧисленность и оплата\tЧисленность\tB2\n");
 }
 
 TEST_F(Batch, FieldsAreClearedThenFilledFromDataFiles)

@@ -1,11 +1,13 @@
 #include "velmora/Main.h"
 
 #include "formdata/ssXML.h"
+#include "grid/core/file_util.h"
 #include "grid/core/member_ids.h"
 #include "objectmodel/ssApplication.h"
 #include "velmora/icons.h"
 #include "velmora/ssPreview.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -14,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSessionManager>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -28,6 +31,13 @@ namespace m = grid::member;
 namespace {
 
 const QString kDataFilter = QStringLiteral("Файлы данных отчетных форм (*.ssd);;Все файлы (*)");
+const QString kExcelFilter = QStringLiteral("Книги Excel (*.xls);;Все файлы (*)");
+
+// The longest list of empty required fields shown at once.
+constexpr int kListedFields = 15;
+
+// A recovery file is read whole into memory; a bigger one is no recovery file.
+constexpr size_t kRecoveryLimit = size_t(64) << 20;
 
 } // namespace
 
@@ -42,6 +52,17 @@ TfrmVelmora::TfrmVelmora(const QString &formFile, QWidget *parent) : QMainWindow
     FSpreadSheetForms = new ss::TSpreadSheetForms(this);
     FSpreadSheetForms->setObjectName("SpreadSheetForms");
     setCentralWidget(FSpreadSheetForms);
+    FChanges = new TFormChanges(FSpreadSheetForms, this);
+    connect(FChanges, &TFormChanges::contentChanged, this, &TfrmVelmora::contentChanged);
+    FQuietTimer.setSingleShot(true);
+    FIntervalTimer.setSingleShot(true);
+    FMarksTimer.setSingleShot(true);
+    connect(&FQuietTimer, &QTimer::timeout, this, &TfrmVelmora::recoveryDue);
+    connect(&FIntervalTimer, &QTimer::timeout, this, &TfrmVelmora::recoveryDue);
+    connect(&FMarksTimer, &QTimer::timeout, this, &TfrmVelmora::updateRequiredMarks);
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, &TfrmVelmora::commitDataRequest,
+                Qt::DirectConnection);
 
     NewCmd = makeAction("Новый", "Заполнить новую форму", 0, QKeySequence("Ctrl+N"), &TfrmVelmora::NewCmdExecute);
     OpenCmd = makeAction("Открыть", "Открыть файл данных", 1, QKeySequence("Ctrl+O"), &TfrmVelmora::OpenCmdExecute);
@@ -60,6 +81,8 @@ TfrmVelmora::TfrmVelmora(const QString &formFile, QWidget *parent) : QMainWindow
     ExportToExcelCmd = makeAction("Экспорт в Excel", "Экспорт формы в Excel", 8, QKeySequence(),
                                   &TfrmVelmora::ExportToExcelCmdExecute);
     ExitCmd = makeAction("Выход", QString(), -1, QKeySequence("Ctrl+Q"), &TfrmVelmora::ExitCmdExecute);
+    CheckFillCmd = makeAction("Проверить заполнение", "Найти обязательные поля, которые не заполнены", -1,
+                              QKeySequence(Qt::Key_F8), &TfrmVelmora::CheckFillCmdExecute);
     buildMenusAndToolBar();
 
     resize(800, 700);
@@ -69,7 +92,12 @@ TfrmVelmora::TfrmVelmora(const QString &formFile, QWidget *parent) : QMainWindow
     LoadForm(formFile);
 }
 
-TfrmVelmora::~TfrmVelmora() = default;
+TfrmVelmora::~TfrmVelmora()
+{
+    // The grid goes before the tracker that listens to it would.
+    delete FChanges;
+    FChanges = nullptr;
+}
 
 QAction *TfrmVelmora::makeAction(const QString &caption, const QString &hint, int image,
                                  const QKeySequence &shortcut, void (TfrmVelmora::*handler)())
@@ -127,6 +155,8 @@ void TfrmVelmora::buildMenusAndToolBar()
     files->addAction(ExitCmd);
     QMenu *edit = menuBar()->addMenu(QStringLiteral("Правка"));
     edit->addActions({CutCmd, CopyCmd, PasteCmd});
+    edit->addSeparator();
+    edit->addAction(CheckFillCmd);
 }
 
 QString TfrmVelmora::WorkbookFileName(const QString &formFile)
@@ -159,15 +189,31 @@ std::optional<QString> TfrmVelmora::FormFileArgument(const QStringList &argument
     return arguments[1];
 }
 
+QString &TfrmVelmora::RecoveryFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 void TfrmVelmora::LoadForm(const QString &fileName)
 {
-    ss::RunShowingErrors(this, [&] {
+    const bool loaded = ss::RunShowingErrors(this, [&] {
         FSpreadSheetForms->LoadFromTextFile(fileName);
         FSpreadSheetForms->LoadWorkbookFile(WorkbookFileName(fileName));
         FSpreadSheetForms->Forms()->ClearData();
         FSpreadSheetForms->SetDataEntryMode(true);
         GoToFirstField();
     });
+    FFormFile = fileName;
+    MarkClean();
+    // Only a form that loaded whole is filled in, so only it gets a
+    // recovery file; of two editors on one form the first keeps it.
+    if (loaded) {
+        FRecovery = std::make_unique<TRecoveryFile>(fileName, RecoveryFolder());
+        if (!FRecovery->Acquire())
+            FRecovery.reset();
+    }
+    updateRequiredMarks();
 }
 
 void TfrmVelmora::GoToFirstField()
@@ -203,10 +249,52 @@ bool TfrmVelmora::AskNewForm()
     return box.exec() == QMessageBox::Yes;
 }
 
-void TfrmVelmora::OpenDocument(const QString &fileName)
+bool TfrmVelmora::OpenDocument(const QString &fileName)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
+
+TfrmVelmora::TCloseAnswer TfrmVelmora::AskSaveChanges()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"),
+                    QStringLiteral("Сохранить изменения в данных формы?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return TCloseAnswer::Save;
+    case QMessageBox::No: return TCloseAnswer::Discard;
+    default: return TCloseAnswer::Cancel;
+    }
+}
+
+bool TfrmVelmora::AskRestoreRecovery(const QDateTime &time)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"),
+                    QStringLiteral("Найдены несохранённые данные формы от %1. Восстановить?")
+                        .arg(time.toString(QStringLiteral("dd.MM.yyyy hh:mm"))),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool TfrmVelmora::AskSaveExportElsewhere()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Экспорт в Excel"),
+                    QStringLiteral("Не найдена программа, которая открывает файлы Excel.\n"
+                                   "Сохранить выгруженную книгу в файл?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TfrmVelmora::ShowMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+qint64 TfrmVelmora::CurrentMSecs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
 void TfrmVelmora::configureOpenDialog(QFileDialog &dialog) const
 {
@@ -215,6 +303,17 @@ void TfrmVelmora::configureOpenDialog(QFileDialog &dialog) const
     dialog.setDefaultSuffix(QStringLiteral("ssd"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setSizeGripEnabled(true);
+}
+
+void TfrmVelmora::configureExportDialog(QFileDialog &dialog) const
+{
+    dialog.setWindowTitle(QStringLiteral("Сохранить книгу Excel"));
+    dialog.setNameFilter(kExcelFilter);
+    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setSizeGripEnabled(true);
 }
 
@@ -236,6 +335,7 @@ void TfrmVelmora::NewCmdExecute()
     FSpreadSheetForms->Forms()->ClearData();
     FSpreadSheetForms->SetActiveSheetIndex(0);
     FFileName.clear();
+    MarkClean();
     GoToFirstField();
 }
 
@@ -248,6 +348,7 @@ void TfrmVelmora::OpenCmdExecute()
         return;
     ss::LoadFormData(FSpreadSheetForms, file);
     FFileName = file;
+    MarkClean();
 }
 
 void TfrmVelmora::SaveCmdExecute()
@@ -257,6 +358,7 @@ void TfrmVelmora::SaveCmdExecute()
         return;
     }
     ss::SaveFormData(FSpreadSheetForms, FFileName);
+    MarkClean();
 }
 
 void TfrmVelmora::SaveAsCmdExecute()
@@ -268,6 +370,7 @@ void TfrmVelmora::SaveAsCmdExecute()
         return;
     ss::SaveFormData(FSpreadSheetForms, file);
     FFileName = file;
+    MarkClean();
 }
 
 void TfrmVelmora::PrintCmdExecute()
@@ -286,10 +389,198 @@ void TfrmVelmora::PasteCmdExecute() { FSpreadSheetForms->call(m::Paste, {}); }
 void TfrmVelmora::ExportToExcelCmdExecute()
 {
     const QString file = ExcelExportFileName();
-    FSpreadSheetForms->call(m::ExportExcel, {file.toStdString(), std::string()});
-    OpenDocument(file);
+    // An export that fails must not leave an older workbook to be taken
+    // for the new one.
+    QFile::remove(file);
+    if (!FSpreadSheetForms->call(m::ExportExcel, {file.toStdString(), std::string()}).toBool())
+        throw ss::ESpreadSheetError(std::string(ss::SWriteFileError) + file.toStdString());
+    if (OpenDocument(file) || !AskSaveExportElsewhere())
+        return;
+    QFileDialog dialog(this);
+    configureExportDialog(dialog);
+    const QString target = ExecuteFileDialog(dialog);
+    if (target.isEmpty())
+        return;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!grid::readFileCapped(file.toStdString(), size_t(1) << 30, bytes, &error) ||
+        !grid::writeFileAtomic(target.toStdString(), bytes, &error))
+        throw ss::ESpreadSheetError(std::string(ss::SWriteFileError) + target.toStdString() + " (" + error + ")");
 }
 
 void TfrmVelmora::ExitCmdExecute() { close(); }
+
+QColor TfrmVelmora::RequiredMarkColor() { return QColor(214, 64, 40); }
+
+void TfrmVelmora::CheckFillCmdExecute()
+{
+    if (!FSpreadSheetForms->DataEntryMode())
+        return;
+    const std::vector<ss::TssFormField *> empty = FSpreadSheetForms->Forms()->EmptyRequiredFields();
+    if (empty.empty()) {
+        ShowMessage(QStringLiteral("Все обязательные поля заполнены."));
+        return;
+    }
+    // The first one is shown and made active before the list appears.
+    ss::TssFormField *first = empty.front();
+    FSpreadSheetForms->SetActiveSheetIndex(first->Form()->SheetIndex());
+    first->Cell()->Select();
+    FSpreadSheetForms->ensureVisible(first->Column(), first->Row());
+    FSpreadSheetForms->setFocus();
+
+    QString text = QStringLiteral("Не заполнены обязательные поля (%1):\n").arg(empty.size());
+    for (size_t i = 0; i < empty.size() && i < size_t(kListedFields); ++i)
+        text += QStringLiteral("\n%1: %2")
+                    .arg(QString::fromStdString(empty[i]->Form()->Name()), QString::fromStdString(empty[i]->Name()));
+    if (empty.size() > size_t(kListedFields))
+        text += QStringLiteral("\n… и ещё %1").arg(empty.size() - size_t(kListedFields));
+    ShowMessage(text);
+}
+
+void TfrmVelmora::updateRequiredMarks()
+{
+    const TKeepAddressing keep(*FSpreadSheetForms);
+    std::vector<grid::TGridControl::CellMark> marks;
+    if (FSpreadSheetForms->DataEntryMode())
+        for (ss::TssFormField *f : FSpreadSheetForms->Forms()->EmptyRequiredFields())
+            marks.push_back({f->Form()->SheetIndex(), f->Column(), f->Row()});
+    FSpreadSheetForms->setCellMarks(std::move(marks), RequiredMarkColor());
+}
+
+// ---------------------------------------------------------------------------
+// unsaved changes: the close question and the recovery file
+
+void TfrmVelmora::MarkClean()
+{
+    FChanges->MarkClean();
+    FQuietTimer.stop();
+    FIntervalTimer.stop();
+    FLastRecoveryWrite = -1;
+    if (FRecovery)
+        FRecovery->Remove();
+}
+
+void TfrmVelmora::contentChanged()
+{
+    FMarksTimer.start(0);
+    if (FRecovery)
+        FQuietTimer.start(RecoveryQuietMs);
+}
+
+void TfrmVelmora::recoveryDue()
+{
+    if (!FRecovery || FQuietTimer.isActive())
+        return;   // still typing: the quiet timer comes back
+    const qint64 since = CurrentMSecs() - FLastRecoveryWrite;
+    if (FLastRecoveryWrite >= 0 && since < RecoveryIntervalMs) {
+        FIntervalTimer.start(int(RecoveryIntervalMs - since));
+        return;
+    }
+    WriteRecovery();
+}
+
+void TfrmVelmora::WriteRecovery()
+{
+    if (!FRecovery)
+        return;
+    FIntervalTimer.stop();
+    if (!IsModified()) {
+        FRecovery->Remove();
+        return;
+    }
+    try {
+        const TKeepAddressing keep(*FSpreadSheetForms);
+        FRecovery->Write(ss::TXMLFormData(FSpreadSheetForms).SaveToString());
+        FLastRecoveryWrite = CurrentMSecs();
+    } catch (const std::exception &e) {
+        // Said once: the user keeps typing, and saving is still possible.
+        if (!FRecoveryFailureShown) {
+            FRecoveryFailureShown = true;
+            ss::ShowErrorBox(this, QStringLiteral("Несохранённые данные не удаётся записать в файл "
+                                                  "восстановления: %1")
+                                       .arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+void TfrmVelmora::OfferRecovery()
+{
+    if (!FRecovery || !FRecovery->Exists())
+        return;
+    // Data of a workbook that was changed since belongs to another form.
+    const QDateTime time = FRecovery->Time();
+    if (time <= QFileInfo(WorkbookFileName(FFormFile)).lastModified())
+        return;
+    if (!AskRestoreRecovery(time)) {
+        FRecovery->Remove();
+        return;
+    }
+    try {
+        ss::TXMLFormData(FSpreadSheetForms).LoadWholeFromString(FRecovery->Read(kRecoveryLimit));
+    } catch (const std::exception &e) {
+        const QString aside = FRecovery->SetAside();
+        ShowMessage(QStringLiteral("Файл несохранённых данных формы повреждён и не прочитан:\n%1\n\n"
+                                   "Он отложен как %2.")
+                        .arg(QString::fromUtf8(e.what()), aside));
+        return;
+    }
+    // The restored values are unsaved: they stay in the recovery file until
+    // the user saves them, and closing asks about them.
+    FLastRecoveryWrite = CurrentMSecs();
+    updateRequiredMarks();
+}
+
+bool TfrmVelmora::ConfirmClose()
+{
+    if (FCloseConfirmed || !IsModified())
+        return true;
+    switch (AskSaveChanges()) {
+    case TCloseAnswer::Save:
+        // Asks for a name when there is none; a cancelled or failed save
+        // leaves the changes unsaved, and the window open.
+        ss::RunShowingErrors(this, [this] { SaveCmdExecute(); });
+        return !IsModified();
+    case TCloseAnswer::Discard:
+        return true;
+    case TCloseAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TfrmVelmora::closeEvent(QCloseEvent *event)
+{
+    if (!ConfirmClose()) {
+        event->ignore();
+        return;
+    }
+    FCloseConfirmed = true;
+    FQuietTimer.stop();
+    FIntervalTimer.stop();
+    if (FRecovery)
+        FRecovery->Remove();
+    event->accept();
+}
+
+void TfrmVelmora::commitDataRequest(QSessionManager &manager)
+{
+    if (FCloseConfirmed || !IsModified())
+        return;
+    // Without a chance to ask, the values wait in the recovery file for the
+    // next start.
+    if (!manager.allowsInteraction()) {
+        WriteRecovery();
+        return;
+    }
+    const bool close = ConfirmClose();
+    manager.release();
+    if (!close) {
+        manager.cancel();
+        return;
+    }
+    FCloseConfirmed = true;
+    if (FRecovery)
+        FRecovery->Remove();
+}
 
 } // namespace velmora

@@ -1,18 +1,30 @@
 #pragma once
 // The data editor's main window: one forms-aware spreadsheet filling the
 // window, the commands to fill in a new form, open and save form data files,
-// cut, copy and paste, preview, print and export to Excel.
+// cut, copy and paste, preview, print, export to Excel and check the
+// required fields.
+//
+// The user's typed work is never thrown away without a question: closing
+// with unsaved changes asks whether to save them, and while changes are
+// unsaved they are kept in a recovery file of this user, offered again at
+// the next start after a crash.
 
 #include "forms/ssForms.h"
+#include "velmora/form_changes.h"
+#include "velmora/recovery.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class QFileDialog;
+class QSessionManager;
 class QToolBar;
 
 namespace velmora {
@@ -35,19 +47,38 @@ public:
     // own inside the temporary folder (owner-only rights; a link or a folder
     // of someone else there is refused).
     static QString ExcelExportFileName();
-
     // The form definition a command line names: its first argument after the
     // program, even an empty one; further arguments are ignored. None
     // without an argument.
     static std::optional<QString> FormFileArgument(const QStringList &arguments);
+    // The folder of the recovery files; empty for the default one. Read when
+    // a form is loaded (tests point it elsewhere).
+    static QString &RecoveryFolder();
 
     void LoadForm(const QString &fileName);
     // Puts the active cell on the first field of the displayed sheet that
     // the user can fill in, so that typing starts there.
     void GoToFirstField();
 
+    // Whether the fields changed since the last load, New, open or save.
+    bool IsModified() const { return FChanges->IsModified(); }
+    TFormChanges *Changes() const { return FChanges; }
+
+    // --- recovery after a crash ---
+    // Offers the values a previous run of this form left unsaved, when its
+    // recovery file is newer than the workbook (called once the window shows).
+    void OfferRecovery();
+    // Writes the unsaved values into the recovery file now (removes the file
+    // when nothing is unsaved).
+    void WriteRecovery();
+    TRecoveryFile *Recovery() const { return FRecovery.get(); }
+    // The recovery file is written after this quiet time without changes,
+    // and at most once in this interval.
+    int RecoveryQuietMs = 1000;
+    int RecoveryIntervalMs = 30000;
+
     QAction *NewCmd, *OpenCmd, *SaveCmd, *SaveAsCmd, *PrintCmd, *PreviewCmd, *CutCmd, *CopyCmd,
-        *PasteCmd, *ExportToExcelCmd, *ExitCmd;
+        *PasteCmd, *ExportToExcelCmd, *ExitCmd, *CheckFillCmd;
     QToolBar *ToolBar = nullptr;
 
     void NewCmdExecute();
@@ -61,13 +92,32 @@ public:
     void PasteCmdExecute();
     void ExportToExcelCmdExecute();
     void ExitCmdExecute();
+    // Lists the required fields that are empty and goes to the first one.
+    void CheckFillCmdExecute();
+
+    // The colour of the frame around an empty required field.
+    static QColor RequiredMarkColor();
+
+    enum class TCloseAnswer { Save, Discard, Cancel };
+    // Whether the window may close: with unsaved changes the user is asked
+    // whether to save them; a cancelled or failed save keeps the window.
+    bool ConfirmClose();
 
 protected:
-    // Seams for tests: the dialogs, the question and the shell.
+    void closeEvent(QCloseEvent *event) override;
+
+    // Seams for tests: the dialogs, the questions, the messages, the shell
+    // and the clock.
     virtual QString ExecuteFileDialog(QFileDialog &dialog);
     virtual bool AskNewForm();
-    virtual void OpenDocument(const QString &fileName);
+    // Opens a file with the desktop's program for it; false when there is none.
+    virtual bool OpenDocument(const QString &fileName);
     virtual bool AskChoosePrinter();
+    virtual TCloseAnswer AskSaveChanges();
+    virtual bool AskRestoreRecovery(const QDateTime &time);
+    virtual bool AskSaveExportElsewhere();
+    virtual void ShowMessage(const QString &text);
+    virtual qint64 CurrentMSecs() const;
 
 private:
     QAction *makeAction(const QString &caption, const QString &hint, int image,
@@ -75,9 +125,26 @@ private:
     void buildMenusAndToolBar();
     void configureOpenDialog(QFileDialog &dialog) const;
     void configureSaveDialog(QFileDialog &dialog) const;
+    void configureExportDialog(QFileDialog &dialog) const;
+
+    // The values as they are now count as saved: no question on closing,
+    // and the recovery file goes.
+    void MarkClean();
+    void contentChanged();
+    void recoveryDue();
+    void updateRequiredMarks();
+    void commitDataRequest(QSessionManager &manager);
 
     ss::TSpreadSheetForms *FSpreadSheetForms;
+    TFormChanges *FChanges;
     QString FFileName;
+    QString FFormFile;
+
+    std::unique_ptr<TRecoveryFile> FRecovery;
+    QTimer FQuietTimer, FIntervalTimer, FMarksTimer;
+    qint64 FLastRecoveryWrite = -1;
+    bool FRecoveryFailureShown = false;
+    bool FCloseConfirmed = false;
 };
 
 } // namespace velmora

@@ -25,5 +25,6 @@ int main(int argc, char **argv)
     }
     velmora::TfrmVelmora window(*formFile);
     window.show();
+    window.OfferRecovery();
     return app.exec();
 }

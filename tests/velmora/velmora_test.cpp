@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -31,8 +33,17 @@ public:
     bool answerYes = true;
     int questions = 0;
     QStringList opened;
+    bool openWorks = true;         // the desktop has a program for the file
     bool choosePrinter = false;
     int printerQuestions = 0;
+    TCloseAnswer closeAnswer = TCloseAnswer::Cancel;
+    int closeQuestions = 0;
+    bool restore = true;
+    QList<QDateTime> restoreQuestions;
+    bool saveElsewhere = true;
+    int exportQuestions = 0;
+    QStringList messages;
+    qint64 now = 1'000'000'000;    // the clock of the recovery interval
 
 protected:
     QString ExecuteFileDialog(QFileDialog &dialog) override
@@ -45,12 +56,33 @@ protected:
         ++questions;
         return answerYes;
     }
-    void OpenDocument(const QString &fileName) override { opened << fileName; }
+    bool OpenDocument(const QString &fileName) override
+    {
+        opened << fileName;
+        return openWorks;
+    }
     bool AskChoosePrinter() override
     {
         ++printerQuestions;
         return choosePrinter;
     }
+    TCloseAnswer AskSaveChanges() override
+    {
+        ++closeQuestions;
+        return closeAnswer;
+    }
+    bool AskRestoreRecovery(const QDateTime &time) override
+    {
+        restoreQuestions << time;
+        return restore;
+    }
+    bool AskSaveExportElsewhere() override
+    {
+        ++exportQuestions;
+        return saveElsewhere;
+    }
+    void ShowMessage(const QString &text) override { messages << text; }
+    qint64 CurrentMSecs() const override { return now; }
 };
 
 // The grid's print member replaced by a recorder: which sheet it was asked
@@ -79,12 +111,15 @@ protected:
         ss::setEdition(ss::Edition::DataEditor);
         ss::ErrorBoxHandler() = [this](QWidget *, const QString &text) { errors << text; };
         ASSERT_TRUE(dir.isValid());
+        // Recovery files go to the scratch folder, never the user's own.
+        velmora::TfrmVelmora::RecoveryFolder() = dir.filePath("recovery");
     }
     void TearDown() override
     {
         ss::ErrorBoxHandler() = nullptr;
         ss::setEdition(ss::Edition::Designer);
         velmora::PrinterInstalled() = savedPrinterCheck;
+        velmora::TfrmVelmora::RecoveryFolder().clear();
     }
     // A copy of the example form in the scratch folder.
     QString copyExample(const QString &baseName = "report")
@@ -444,6 +479,282 @@ TEST_F(Velmora, PreviewOfASheetWithoutPages)
     preview.BFirstClick();
     EXPECT_EQ(preview.CurrentPage, -1);
     EXPECT_EQ(preview.edCurrentPage->text(), "");
+}
+
+TEST_F(Velmora, ClosingAsksOnlyAboutUnsavedChanges)
+{
+    using A = TestWindow::TCloseAnswer;
+    struct Case {
+        const char *name;
+        bool change;
+        A answer;
+        const char *chosen;   // the save dialog's answer
+        bool closes;
+        bool saved;
+        int errors;
+    };
+    for (const Case &c : {
+             Case{"unchanged", false, A::Cancel, "", true, false, 0},
+             Case{"Отмена", true, A::Cancel, "", false, false, 0},
+             Case{"Нет", true, A::Discard, "", true, false, 0},
+             Case{"Да, with a name", true, A::Save, "saved.ssd", true, true, 0},
+             Case{"Да, dialog cancelled", true, A::Save, "", false, false, 0},
+             Case{"Да, save fails", true, A::Save, "no/such/dir/x.ssd", false, false, 1},
+         }) {
+        errors.clear();
+        TestWindow w(copyExample());
+        w.show();
+        if (c.change)
+            field(w, "Титульный лист", "Организация")->SetValue(std::string("ООО Закрытие"));
+        w.closeAnswer = c.answer;
+        w.chosenFile = *c.chosen ? dir.filePath(c.chosen) : QString();
+        w.ExitCmd->trigger();
+        EXPECT_EQ(w.isVisible(), !c.closes) << c.name;
+        EXPECT_EQ(w.closeQuestions, c.change ? 1 : 0) << c.name;
+        EXPECT_EQ(errors.size(), c.errors) << c.name;
+        if (c.saved) {
+            EXPECT_TRUE(readFile(w.chosenFile).contains("ООО Закрытие")) << c.name;
+        }
+        if (w.isVisible()) {
+            // a second close with No ends it
+            w.closeAnswer = A::Discard;
+            EXPECT_TRUE(w.close()) << c.name;
+        }
+    }
+}
+
+TEST_F(Velmora, ChangesCountFromTheLastLoadNewOpenOrSave)
+{
+    TestWindow w(copyExample());
+    auto *org = field(w, "Титульный лист", "Организация");
+    EXPECT_FALSE(w.IsModified());
+    org->SetValue(std::string("А"));
+    EXPECT_TRUE(w.IsModified());
+    org->SetValue(std::string());
+    EXPECT_FALSE(w.IsModified()) << "typed and deleted again";
+
+    org->SetValue(std::string("А"));
+    w.chosenFile = dir.filePath("a.ssd");
+    w.SaveCmdExecute();
+    EXPECT_FALSE(w.IsModified());
+    org->SetValue(std::string("Б"));
+    w.NewCmdExecute();
+    EXPECT_FALSE(w.IsModified());
+    org->SetValue(std::string("В"));
+    w.OpenCmdExecute();
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_EQ(org->Value().toString(), "А");
+
+    // A failed open may have changed values: they are unsaved.
+    QFile bad(dir.filePath("bad.ssd"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("<Forms><Титульный_лист><Организация>Г</Организация><Нет>1</Нет></Титульный_лист></Forms>");
+    bad.close();
+    w.chosenFile = bad.fileName();
+    w.OpenCmd->trigger();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(w.IsModified());
+}
+
+TEST_F(Velmora, RecoveryFileFollowsUnsavedChanges)
+{
+    TestWindow w(copyExample());
+    w.show();
+    w.RecoveryQuietMs = 10;
+    ASSERT_NE(w.Recovery(), nullptr);
+    const QString rec = w.Recovery()->FileName();
+    EXPECT_TRUE(rec.startsWith(dir.filePath("recovery") + "/")) << rec.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dir.filePath("recovery")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    auto *org = field(w, "Титульный лист", "Организация");
+    auto writtenWith = [&](const QString &value) {
+        return QTest::qWaitFor([&] { return readFile(rec).contains(value); }, 3000);
+    };
+    org->SetValue(std::string("ООО Ромашка"));
+    EXPECT_FALSE(QFile::exists(rec)) << "not before a quiet interval";
+    EXPECT_TRUE(writtenWith("ООО Ромашка"));
+
+    // At most once an interval: the next change waits for the clock.
+    org->SetValue(std::string("ООО Лютик"));
+    QTest::qWait(100);
+    EXPECT_FALSE(readFile(rec).contains("ООО Лютик"));
+    w.now += w.RecoveryIntervalMs;
+    field(w, "Титульный лист", "ИНН")->SetValue(std::string("7701234567"));
+    EXPECT_TRUE(writtenWith("ООО Лютик"));
+
+    // A save, New and a clean close remove it; the user's file is never it.
+    w.chosenFile = dir.filePath("saved.ssd");
+    w.SaveCmdExecute();
+    EXPECT_FALSE(QFile::exists(rec));
+    w.now += w.RecoveryIntervalMs;
+    org->SetValue(std::string("после сохранения"));
+    EXPECT_TRUE(writtenWith("после сохранения"));
+    w.NewCmdExecute();
+    EXPECT_FALSE(QFile::exists(rec));
+    w.now += w.RecoveryIntervalMs;
+    org->SetValue(std::string("перед выходом"));
+    EXPECT_TRUE(writtenWith("перед выходом"));
+    w.closeAnswer = TestWindow::TCloseAnswer::Discard;
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(QFile::exists(rec));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(Velmora, RecoveryIsOfferedAtTheNextStart)
+{
+    const QString form = copyExample();
+    const QString rec = velmora::TRecoveryFile(form, velmora::TfrmVelmora::RecoveryFolder()).FileName();
+    auto crashWithUnsaved = [&](const std::string &value) {
+        auto w = std::make_unique<TestWindow>(form);
+        w->RecoveryQuietMs = 1;
+        field(*w, "Титульный лист", "Организация")->SetValue(value);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(rec); }, 3000));
+        // the program dies here: nothing closes
+    };
+    crashWithUnsaved("ООО Восстановленное");
+    {
+        TestWindow w(form);
+        w.OfferRecovery();
+        ASSERT_EQ(w.restoreQuestions.size(), 1);
+        EXPECT_EQ(w.restoreQuestions[0], QFileInfo(rec).lastModified());
+        EXPECT_EQ(field(w, "Титульный лист", "Организация")->Value().toString(), "ООО Восстановленное");
+        EXPECT_TRUE(w.IsModified()) << "restored values are unsaved";
+        EXPECT_TRUE(QFile::exists(rec));
+
+        // a second editor on the same form does not share the recovery file
+        TestWindow second(form);
+        EXPECT_EQ(second.Recovery(), nullptr);
+        second.OfferRecovery();
+        EXPECT_TRUE(second.restoreQuestions.isEmpty());
+    }
+    {
+        // Нет removes it
+        TestWindow w(form);
+        w.restore = false;
+        w.OfferRecovery();
+        EXPECT_EQ(w.restoreQuestions.size(), 1);
+        EXPECT_FALSE(QFile::exists(rec));
+        EXPECT_EQ(field(w, "Титульный лист", "Организация")->Value().toString(), "");
+    }
+    // A file that does not parse, or does not fit the form, is set aside
+    // with a message and read not even in part.
+    for (const char *text : {"<Forms><Титульный_лист><Организация>Часть", 
+                             "<Forms><Титульный_лист><Организация>Часть</Организация><Нет>1</Нет>"
+                             "</Титульный_лист></Forms>"}) {
+        QFile f(rec);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        TestWindow w(form);
+        w.OfferRecovery();
+        EXPECT_EQ(w.restoreQuestions.size(), 1);
+        ASSERT_EQ(w.messages.size(), 1);
+        EXPECT_TRUE(w.messages[0].startsWith("Файл несохранённых данных формы повреждён")) << w.messages[0].toStdString();
+        EXPECT_EQ(field(w, "Титульный лист", "Организация")->Value().toString(), "");
+        EXPECT_FALSE(QFile::exists(rec));
+        const QStringList aside = QDir(QFileInfo(rec).path()).entryList({"*повреждён*"}, QDir::Files);
+        EXPECT_EQ(aside.size(), 1);
+        for (const QString &name : aside)
+            QFile::remove(QFileInfo(rec).path() + "/" + name);
+    }
+    // A recovery file older than the workbook is not offered.
+    crashWithUnsaved("ООО Старое");
+    QFile workbook(dir.filePath("report.ss7"));
+    ASSERT_TRUE(workbook.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(workbook.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    workbook.close();
+    TestWindow w(form);
+    w.OfferRecovery();
+    EXPECT_TRUE(w.restoreQuestions.isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(Velmora, ExcelExportFailureAndMissingProgram)
+{
+    const QString file = velmora::TfrmVelmora::ExcelExportFileName();
+    {
+        // A failed export says so and opens nothing, not even an older file.
+        TestWindow w(copyExample());
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older export");
+        old.close();
+        w.SpreadSheetForms()->engine().setHandler(grid::member::ExportExcel,
+                                                  [](grid::GridControl &, auto, std::span<grid::Variant>) {
+                                                      return grid::Variant(false);
+                                                  });
+        w.ExportToExcelCmd->trigger();
+        EXPECT_EQ(errors, QStringList{"Ошибка записи в файл: " + file + "."});
+        EXPECT_TRUE(w.opened.isEmpty());
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    errors.clear();
+    {
+        // No program for .xls: the question, then the workbook where the user says.
+        TestWindow w(copyExample());
+        w.openWorks = false;
+        w.saveElsewhere = false;
+        w.ExportToExcelCmd->trigger();
+        EXPECT_EQ(w.exportQuestions, 1);
+        EXPECT_TRUE(w.dialogTitles.isEmpty());
+        w.saveElsewhere = true;
+        w.chosenFile = dir.filePath("Отчёт.xls");
+        w.ExportToExcelCmd->trigger();
+        EXPECT_EQ(w.exportQuestions, 2);
+        EXPECT_EQ(w.dialogTitles, QStringList{"Сохранить книгу Excel"});
+        EXPECT_EQ(readBytes(w.chosenFile), readBytes(file));
+        EXPECT_FALSE(readBytes(file).isEmpty());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+    }
+}
+
+TEST_F(Velmora, RequiredFieldsAreMarkedAndChecked)
+{
+    TestWindow w(copyExample());
+    w.show();
+    ss::TSpreadSheetForms *sheet = w.SpreadSheetForms();
+    using Mark = grid::TGridControl::CellMark;
+    auto marks = [&] {
+        QApplication::processEvents();
+        return sheet->cellMarks();
+    };
+    // Организация, ИНН, Отчетный период on the title; Численность on the second sheet.
+    EXPECT_EQ(marks(), (std::vector<Mark>{{0, 1, 2}, {0, 1, 3}, {0, 1, 5}, {1, 1, 1}}));
+    field(w, "Титульный лист", "ИНН")->SetValue(std::string("7701234567"));
+    EXPECT_EQ(marks(), (std::vector<Mark>{{0, 1, 2}, {0, 1, 5}, {1, 1, 1}}));
+
+    // The check lists the empty ones and goes to the first, showing its sheet.
+    sheet->SetActiveSheetIndex(1);
+    w.CheckFillCmd->trigger();
+    ASSERT_EQ(w.messages.size(), 1);
+    EXPECT_EQ(w.messages[0], "Не заполнены обязательные поля (3):\n"
+                             "\nТитульный лист: Организация"
+                             "\nТитульный лист: Отчетный период"
+                             "\nЧисленность и оплата: Численность");
+    EXPECT_EQ(sheet->GetActiveSheetIndex(), 0);
+    auto active = ss::GetActiveCell(*sheet);
+    EXPECT_EQ(active->GetCol(), 1);
+    EXPECT_EQ(active->GetRow(), 2);
+    EXPECT_EQ(w.CheckFillCmd->shortcut(), QKeySequence(Qt::Key_F8));
+
+    // Saving a half-filled form asks nothing.
+    w.chosenFile = dir.filePath("half.ssd");
+    w.SaveCmdExecute();
+    EXPECT_EQ(w.messages.size(), 1);
+    EXPECT_TRUE(QFile::exists(w.chosenFile));
+
+    field(w, "Титульный лист", "Организация")->SetValue(std::string("ООО Все поля"));
+    field(w, "Титульный лист", "Отчетный период")->SetValue(std::string("II квартал"));
+    field(w, "Численность и оплата", "Численность")->SetValue(12.0);
+    EXPECT_TRUE(marks().empty());
+    w.CheckFillCmd->trigger();
+    ASSERT_EQ(w.messages.size(), 2);
+    EXPECT_EQ(w.messages[1], "Все обязательные поля заполнены.");
+    // New empties them, and the marks come back.
+    w.NewCmdExecute();
+    EXPECT_EQ(marks().size(), 4u);
 }
 
 } // namespace

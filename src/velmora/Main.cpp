@@ -440,7 +440,7 @@ void TfrmVelmora::CheckFillCmdExecute()
 void TfrmVelmora::updateRequiredMarks()
 {
     const TKeepAddressing keep(*FSpreadSheetForms);
-    std::vector<grid::TGridControl::CellMark> marks;
+    std::vector<grid::widget::TGridControl::CellMark> marks;
     if (FSpreadSheetForms->DataEntryMode())
         for (ss::TssFormField *f : FSpreadSheetForms->Forms()->EmptyRequiredFields())
             marks.push_back({f->Form()->SheetIndex(), f->Column(), f->Row()});

@@ -715,7 +715,7 @@ TEST_F(Velmora, RequiredFieldsAreMarkedAndChecked)
     TestWindow w(copyExample());
     w.show();
     ss::TSpreadSheetForms *sheet = w.SpreadSheetForms();
-    using Mark = grid::TGridControl::CellMark;
+    using Mark = grid::widget::TGridControl::CellMark;
     auto marks = [&] {
         QApplication::processEvents();
         return sheet->cellMarks();

@@ -28,7 +28,7 @@ namespace tarnwick {
 namespace {
 
 namespace m = grid::member;
-using grid::TGridPreview;
+using grid::widget::TGridPreview;
 
 // The zoom mode of each item of the view-mode box.
 constexpr int kViewModes[] = {TGridPreview::WholePage, TGridPreview::NormalSize, TGridPreview::PageWidth,
@@ -76,7 +76,7 @@ TfrmPreview::TfrmPreview(QWidget *parent) : QMainWindow(parent, Qt::Window)
     setDockOptions(QMainWindow::AnimatedDocks);
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    PreviewControl = new grid::TGridPreview(this);
+    PreviewControl = new grid::widget::TGridPreview(this);
     PreviewControl->setObjectName(QStringLiteral("PreviewControl"));
     PreviewControl->setAccessibleName(QStringLiteral("Страницы"));
     setCentralWidget(PreviewControl);

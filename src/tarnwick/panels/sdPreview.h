@@ -41,7 +41,7 @@ public:
     bool Updating = false;
 
     // ---- components ----
-    grid::TGridPreview *PreviewControl = nullptr;
+    grid::widget::TGridPreview *PreviewControl = nullptr;
     QDockWidget *dpPrintProperties = nullptr;
     QToolBar *MainBar = nullptr;   // "Основная"
     QAction *PrintPropertiesBtn = nullptr, *PrintBtn = nullptr, *FirstPageBtn = nullptr, *PriorPageBtn = nullptr,

@@ -27,7 +27,7 @@
 namespace {
 
 using namespace tarnwick;
-using grid::TGridPreview;
+using grid::widget::TGridPreview;
 using grid::Variant;
 using testing::HasSubstr;
 namespace m = grid::member;

@@ -253,8 +253,13 @@ void loadWorkbook(ss::TSpreadSheetForms &sheet, const std::string &path)
         return;
     }
     if (ext == "xls" || ext == "xlsx") {
-        if (!sheet.call(m::ImportExcel, {path, std::string()}).toBool())
-            throw ss::ESpreadSheetError(std::string(ss::SReadFileError) + path);
+        grid::Variant args[] = {path, std::string()};
+        if (!sheet.invoke(m::ImportExcel, args).toBool()) {
+            // The import names what the file is (password-protected, of a
+            // version we do not read, no workbook at all).
+            const std::string message = args[1].toString();
+            throw ss::ESpreadSheetError(message.empty() ? std::string(ss::SReadFileError) + path : message);
+        }
         return;
     }
     throw ss::ESpreadSheetError("Неизвестный формат файла (unsupported format): " + path);

@@ -40,7 +40,12 @@ double serialFromDate(int64_t year, int64_t month, int64_t day)
     int64_t m0 = month - 1;
     int64_t y = year + (m0 >= 0 ? m0 / 12 : -((11 - m0) / 12));
     m0 -= (y - year) * 12;
-    return double(daysFromCivil(y, m0 + 1, 1) - kEpoch + day - 1);
+    // Before March 1900 the serials count a 29 February 1900 (serial 60),
+    // as the office formats do: months before it start one serial lower.
+    int64_t first = daysFromCivil(y, m0 + 1, 1) - kEpoch;
+    if (first < 61)
+        --first;
+    return double(first + day - 1);
 }
 
 Ymd dateFromSerial(double serial)
@@ -49,7 +54,10 @@ Ymd dateFromSerial(double serial)
     int m, d;
     if (!(serial >= -1e9 && serial <= 1e9))        // callers check the range; never overflow here
         serial = serial > 0 ? 1e9 : -1e9;
-    civilFromDays(int64_t(std::floor(serial)) + kEpoch, y, m, d);
+    const int64_t n = int64_t(std::floor(serial));
+    if (n == 60)
+        return {1900, 2, 29};
+    civilFromDays(n + kEpoch + (n < 60 ? 1 : 0), y, m, d);
     return {y, m, d};
 }
 
@@ -69,7 +77,8 @@ Hms timeFromSerial(double serial)
 
 int weekday(double serial)
 {
-    // Serial 0 (30 December 1899) was a Saturday.
+    // Counted on from serial 61 (1 March 1900, a Thursday), as the office
+    // programs do, so that serials below 61 get their weekdays too.
     if (!(serial >= -1e9 && serial <= 1e9))
         serial = 0;
     int64_t d = int64_t(std::floor(serial));

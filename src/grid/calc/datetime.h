@@ -1,6 +1,8 @@
 #pragma once
-// Day serials: day 0 is 30 December 1899 (grid::DateTime's convention), the
-// fraction is the time of day. The proleptic Gregorian calendar throughout.
+// Day serials as the office programs count them: from serial 61 (1 March
+// 1900) on, day 0 is 30 December 1899; serial 60 is a 29 February 1900 that
+// never was, serial 1 is 1 January 1900 and earlier days lie one lower. The
+// fraction is the time of day. The proleptic Gregorian calendar otherwise.
 
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -107,20 +108,34 @@ bool validDate(int year, int month, int day)
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
         return false;
     static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    // 1900 counts as a leap year: the day serials of the office formats
+    // have a 29 February 1900 (serial 60).
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 || year == 1900;
     return day <= len[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+// Day serials as the office programs count them: serial 61 is 1 March 1900
+// and every later day follows from day 0 = 30 December 1899; before it they
+// count a 29 February 1900 that never was (serial 60), so serial 1 is
+// 1 January 1900 and earlier days lie one serial lower.
 double serialFromDate(int year, int month, int day)
 {
-    return double(daysFromCivil(year, unsigned(month), unsigned(day)) - kEpoch);
+    if (year == 1900 && month == 2 && day == 29)
+        return 60;
+    const long long days = daysFromCivil(year, unsigned(month), unsigned(day)) - kEpoch;
+    return double(days < 61 ? days - 1 : days);
 }
 
 bool dateFromSerial(double serial, int &year, int &month, int &day)
 {
-    if (!std::isfinite(serial) || serial < -693593 || serial > 2958465)   // years 1..9999
+    if (!std::isfinite(serial) || serial < -693594 || serial > 2958465)   // years 1..9999
         return false;
-    civilFromDays((long long)std::floor(serial) + kEpoch, year, month, day);
+    const long long n = (long long)std::floor(serial);
+    if (n == 60) {
+        year = 1900, month = 2, day = 29;
+        return true;
+    }
+    civilFromDays(n + kEpoch + (n < 60 ? 1 : 0), year, month, day);
     return true;
 }
 
@@ -342,6 +357,41 @@ std::string formatInvariant(double v)
     return std::string(buf, r.ptr);
 }
 
+namespace {
+
+// The double nearest to v * 10^places, taken from v's shortest decimal form.
+double shiftDecimal(double v, int places)
+{
+    if (!std::isfinite(v) || v == 0)
+        return v;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string s(buf, r.ptr);
+    const size_t e = s.find('e');
+    if (e == std::string::npos)
+        return v;
+    const int exp = std::atoi(s.c_str() + e + 1) + places;
+    s.resize(e);
+    s += "e" + std::to_string(exp);
+    double out = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (res.ec == std::errc::result_out_of_range)
+        return exp > 0 ? std::copysign(HUGE_VAL, v) : std::copysign(0.0, v);
+    return res.ec == std::errc() ? out : v;
+}
+
+} // namespace
+
+double percentFromFraction(double fraction)
+{
+    return shiftDecimal(fraction, 2);
+}
+
+double fractionFromPercent(double percent)
+{
+    return shiftDecimal(percent, -2);
+}
+
 std::string formatGeneral(double v, const NumberLocale &loc)
 {
     if (!std::isfinite(v))
@@ -419,6 +469,8 @@ const char *pick(const char *const (&table)[K], int i, const char *fallback)
 
 std::string formatNumber(double v, const NumberStyle &st, const NumberLocale &loc)
 {
+    if (st.cellType == celltype::Percent)
+        v = percentFromFraction(v);
     if (!std::isfinite(v))
         return formatInvariant(v);
     const int decimals = std::clamp(st.decimals, 0, 15);

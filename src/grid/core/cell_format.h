@@ -27,7 +27,10 @@ std::string columnName(int number);
 // "AA" -> 27 (letters in either case); 0 when not a column name.
 int columnNumber(std::string_view letters);
 
-// Calendar conversions on serial days (day 0 = 30 December 1899).
+// Calendar conversions on serial days as the office programs count them:
+// serial 1 is 1 January 1900, serial 60 the 29 February 1900 they count
+// (validDate takes it), serial 61 is 1 March 1900, and from there on day 0
+// is 30 December 1899. Days before 1900 continue below serial 1.
 double serialFromDate(int year, int month, int day);
 bool dateFromSerial(double serial, int &year, int &month, int &day);
 bool validDate(int year, int month, int day);
@@ -59,6 +62,14 @@ std::optional<double> numericText(std::string_view text);
 std::string formatGeneral(double v, const NumberLocale &loc);
 // Invariant shortest form with "." (file formats, formulas).
 std::string formatInvariant(double v);
+
+// A percent cell keeps the fraction (0.125) and shows and takes the percent
+// number (12.5). Both conversions move the decimal point of the number's
+// shortest decimal form and round once, so 0.07 shows as exactly 7 and a
+// typed 12,345 becomes the double nearest to 0.12345 (multiplying or
+// dividing by 100 in binary would round twice and could miss both).
+double percentFromFraction(double fraction);
+double fractionFromPercent(double percent);
 
 // The settings that shape a displayed number; read from the cell by the
 // workbook, filled with the member defaults otherwise.

@@ -305,7 +305,8 @@ std::optional<double> parseTypedNumber(std::string_view text, const NumberStyle 
     std::optional<double> v = parseNumber(t, loc);
     if (!v)
         return std::nullopt;
-    return neg ? -*v : *v;
+    const double d = neg ? -*v : *v;
+    return st.cellType == celltype::Percent ? fractionFromPercent(d) : d;
 }
 
 // --- typed text -------------------------------------------------------------------
@@ -391,8 +392,11 @@ std::string editTextProblem(const Workbook &wb, int s, int c, int r, std::string
     return {};
 }
 
-std::string limitsText(double lo, double hi, const NumberLocale &loc)
+std::string limitsText(double lo, double hi, const NumberLocale &loc, bool percent)
 {
+    if (percent)
+        return "от " + formatGeneral(percentFromFraction(lo), loc) + "% до " +
+               formatGeneral(percentFromFraction(hi), loc) + "%";
     return "от " + formatGeneral(lo, loc) + " до " + formatGeneral(hi, loc);
 }
 
@@ -446,7 +450,7 @@ InputCheck checkTypedText(const Workbook &wb, int s, int c, int r, std::string_v
             return refuse("Значение " + quoted(text) + " не является числом");
         NumberLimits l = limitsOf(wb, s, c, r, type);
         if (l.set && (*v < l.lo || *v > l.hi))
-            return refuse("Число должно быть в пределах " + limitsText(l.lo, l.hi, loc));
+            return refuse("Число должно быть в пределах " + limitsText(l.lo, l.hi, loc, type == celltype::Percent));
         out.value = Variant(*v);
         return out;
     }
@@ -518,7 +522,7 @@ std::string editTextOf(const Workbook &wb, int s, int c, int r)
     const CellValue v = wb.value(s, c, r);
     const int type = wb.cellType(s, c, r);
     if (v.kind == ValueKind::Number && cellTypeTraits(type).numberFormat)
-        return formatGeneral(v.number, wb.locale());
+        return formatGeneral(type == celltype::Percent ? percentFromFraction(v.number) : v.number, wb.locale());
     return wb.displayText(s, c, r);
 }
 

@@ -78,7 +78,8 @@ DateStyle dateStyleOf(const Workbook &wb, int s, int c, int r);
 TimeStyle timeStyleOf(const Workbook &wb, int s, int c, int r);
 // A number as a person types it into a cell of a number type: what the cell
 // displays reads back ("1 234,50 ₽", "(12,5%)", "1,5–"), and so does a plain
-// number with either decimal point.
+// number with either decimal point. A percent cell takes the percent number
+// with or without "%" and gives the fraction it keeps ("12,5" -> 0.125).
 std::optional<double> parseTypedNumber(std::string_view text, const NumberStyle &style, const NumberLocale &loc);
 
 // The horizontal alignment a cell shows (168: 0 left, 1 right, 2 centre):
@@ -99,7 +100,8 @@ InputCheck checkTypedText(const Workbook &wb, int s, int c, int r, std::string_v
 
 // The text an editor of the cell starts with: the displayed text, except
 // that numbers of the number types show all their digits ("1234,5678"
-// rather than "1 234,57 ₽"), so that editing loses nothing.
+// rather than "1 234,57 ₽"), so that editing loses nothing; a percent cell
+// starts from its percent number ("12,5" for 0.125).
 std::string editTextOf(const Workbook &wb, int s, int c, int r);
 
 // Whether the cell's current value is one its type can hold: a date or time

@@ -350,6 +350,11 @@ std::string Workbook::storedText(int s, int c, int r) const
             std::string t = formatStoredTime(v.number);
             if (!t.empty())
                 return t;
+        } else if (type == celltype::Percent) {
+            // The text form of a percent cell is its percent number, which
+            // is what data files and the object model's values have always
+            // carried for it.
+            return formatGeneral(percentFromFraction(v.number), locale_);
         }
         return formatGeneral(v.number, locale_);
     }
@@ -400,7 +405,7 @@ std::string Workbook::displayText(int s, int c, int r) const
 namespace {
 
 // A text as the cell's type reads it: the stored forms of date and time
-// cells, typed numbers of the number types; `lenient` reads any other
+// cells, typed numbers of the number types (a percent cell's as a fraction); `lenient` reads any other
 // type's text as a typed number too, otherwise by the numeric-text rule.
 std::optional<double> textAsNumber(int type, std::string_view text, const NumberLocale &locale, bool lenient)
 {
@@ -408,11 +413,14 @@ std::optional<double> textAsNumber(int type, std::string_view text, const Number
         return parseStoredDate(text);
     if (type == celltype::Time)
         return parseStoredTime(text);
+    if (type == celltype::Percent) {
+        // A percent cell's text is the percent number; the cell holds the fraction.
+        const std::optional<double> d =
+            parseNumber(!text.empty() && text.back() == '%' ? text.substr(0, text.size() - 1) : text, locale);
+        return d ? std::optional<double>(fractionFromPercent(*d)) : std::nullopt;
+    }
     if (cellTypeTraits(type).numberFormat || lenient)
-        return parseNumber(type == celltype::Percent && !text.empty() && text.back() == '%'
-                               ? text.substr(0, text.size() - 1)
-                               : text,
-                           locale);
+        return parseNumber(text, locale);
     return numericText(text);
 }
 
@@ -502,7 +510,7 @@ CellValue convertForCell(int type, const Variant &v, const NumberLocale &loc, in
         if (type == celltype::Percent && !t.empty() && t.back() == '%')
             t.remove_suffix(1);
         if (auto d = parseNumber(t, loc))
-            return CellValue::ofNumber(*d);
+            return CellValue::ofNumber(type == celltype::Percent ? fractionFromPercent(*d) : *d);
         return CellValue::ofText(buf);
     }
     if (type == celltype::Date && !parseStoredDate(buf)) {

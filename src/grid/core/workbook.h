@@ -18,6 +18,12 @@
 //   "=" enters a formula, anything else replaces the formula by the value.
 // - Texts written into edit-like cells are kept as typed ("007" stays
 //   "007"); cells of the number types (12..15) read numbers from texts.
+// - A percent cell (14) keeps the fraction (0.125 for 12.5 %), as formulas
+//   and the office formats see it. Its text forms are the percent number:
+//   the stored value (195) reads "12,5", and a text written into it or into
+//   the displayed text ("12,5" or "12,5%") stores 0.125. Numbers written as
+//   numbers (setValue, the typed-number members 297 and 299, a numeric
+//   variant) are the fraction itself, as a date cell takes a day serial.
 // - clear(contentsOnly = true) removes values and keeps formulas (which
 //   recalculate) and formats; contentsOnly = false removes everything.
 

@@ -1,6 +1,7 @@
 #include "grid/io/ss7_file.h"
 
 #include "grid/core/file_util.h"
+#include "grid/core/member_ids.h"
 #include "grid/io/ss7_codec.h"
 #include "grid/io/text_import.h"
 
@@ -247,6 +248,7 @@ std::string encodeBody(const Workbook &wb)
 
 struct Reader {
     Workbook &wb;
+    uint16_t version = kSs7Version;
     std::vector<StyleId> styleMap{0};   // file style index -> interned id
     std::string error;
     size_t errorAt = 0;
@@ -284,6 +286,8 @@ struct Reader {
             Variant v = r.variant();
             if (!r.ok() || id < INT32_MIN || id > INT32_MAX)
                 return failAt(r, "bad style entry");
+            if (version < 2 && (id == member::PercentMin || id == member::PercentMax) && v.isNumeric())
+                v = Variant(fractionFromPercent(v.toDouble()));
             e.emplace_back(MemberId(id), std::move(v));
         }
         styleMap.push_back(wb.styles().intern(std::move(e)));
@@ -525,6 +529,28 @@ struct Reader {
     }
 };
 
+// Files of version 1 kept the percent number in percent cells: their
+// numbers become fractions (formulas recalculate and are left alone).
+void percentsToFractions(Workbook &wb)
+{
+    struct Change {
+        int col, row;
+        double fraction;
+    };
+    for (int s = 0; s < wb.sheetCount(); ++s) {
+        const Sheet &sh = wb.sheet(s);
+        std::vector<Change> changes;
+        sh.forEachCell(Rect::wholeSheet(), [&](int c, int r, const Cell &cell) {
+            const CellValue v = cell.value();
+            if (v.kind == ValueKind::Number && sh.formulaOf(c, r, cell).empty() &&
+                wb.cellType(s, c, r) == celltype::Percent)
+                changes.push_back({c, r, fractionFromPercent(v.number)});
+        });
+        for (const Change &ch : changes)
+            wb.setValue(s, ch.col, ch.row, CellValue::ofNumber(ch.fraction));
+    }
+}
+
 LoadResult failure(std::string message, size_t offset = 0)
 {
     LoadResult r;
@@ -724,7 +750,7 @@ LoadResult loadSs7(std::span<const uint8_t> bytes, Workbook &target)
     if (crc(body.get(), produced) != bodyCrc)
         return failure("checksum mismatch", 12);
 
-    return loadSs7Body({body.get(), produced}, target);
+    return loadSs7Body({body.get(), produced}, target, version);
 }
 
 std::vector<uint8_t> encodeSs7Body(const Workbook &wb)
@@ -733,15 +759,17 @@ std::vector<uint8_t> encodeSs7Body(const Workbook &wb)
     return {body.begin(), body.end()};
 }
 
-LoadResult loadSs7Body(std::span<const uint8_t> body, Workbook &target)
+LoadResult loadSs7Body(std::span<const uint8_t> body, Workbook &target, uint16_t version)
 {
     Workbook fresh;
-    Reader reader{fresh, {0}, {}, 0, 0};
+    Reader reader{fresh, version, {0}, {}, 0, 0};
     {
         Workbook::Batch batch(fresh);
         ByteReader r(body.data(), body.data() + body.size());
         if (!reader.readBody(r))
             return failure("damaged workbook: " + reader.error, reader.errorAt);
+        if (version < 2)
+            percentsToFractions(fresh);
     }
     std::string sound = fresh.check();
     if (!sound.empty())

@@ -31,7 +31,10 @@
 
 namespace grid::io {
 
-inline constexpr uint16_t kSs7Version = 1;
+// Version 2: a percent cell keeps the fraction (0.125 for 12.5 %). Files of
+// version 1 kept the percent number; they are read with the numbers of
+// percent cells and the percent limits (368, 369) divided by 100.
+inline constexpr uint16_t kSs7Version = 2;
 inline constexpr size_t kSs7MaxBody = size_t(1) << 31;       // 2 GiB of records at most
 inline constexpr size_t kSs7MaxFile = size_t(1) << 30;       // 1 GiB on disk at most
 
@@ -50,7 +53,7 @@ bool looksLikeSs7(std::span<const uint8_t> bytes);
 // The uncompressed record body alone, without header, compression and
 // checksum: lets tests and the fuzz target reach the record reader directly.
 std::vector<uint8_t> encodeSs7Body(const Workbook &wb);
-LoadResult loadSs7Body(std::span<const uint8_t> body, Workbook &target);
+LoadResult loadSs7Body(std::span<const uint8_t> body, Workbook &target, uint16_t version = kSs7Version);
 
 // Saves atomically (temporary sibling, flush, rename); the old file stays
 // when anything fails.

@@ -544,6 +544,8 @@ std::optional<std::string> steppedText(const Workbook &wb, int s, int c, int r, 
         double d = 0;
         if (!v.isEmpty() && !wb.numberAt(s, c, r, d))
             return std::nullopt;
+        if (type == celltype::Percent)   // one percentage point a step
+            d = percentFromFraction(d);
         return formatGeneral(d + dir, wb.locale());
     }
     if (type == celltype::Time) {

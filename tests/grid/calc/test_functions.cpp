@@ -312,6 +312,20 @@ TEST_P(OfficeFunctions, Evaluate)
 INSTANTIATE_TEST_SUITE_P(Shared, OfficeFunctions, ::testing::ValuesIn(functionCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Serials below 61 as the office programs count them, with their 29 February 1900.
+CASES(Dates1900,
+      Case{"FirstDay", "=DATE(1900,1,1)", N(1)},
+      Case{"LastFebruaryDay", "=DATE(1900,2,29)", N(60)},
+      Case{"MarchFirst", "=DATE(1900,3,1)", N(61)},
+      Case{"DayZeroOfMarch", "=DATE(1900,3,0)", N(60)},
+      Case{"AcrossTheLeapDay", "=DATE(1900,3,1)-DATE(1900,2,28)", N(2)},
+      Case{"DayOfSerial11", "=DAY(11)", N(11)},
+      Case{"MonthOfSerial60", "=MONTH(60)", N(2)},
+      Case{"DayOfSerial60", "=DAY(60)", N(29)},
+      Case{"WeekdayOfSerial1", "=WEEKDAY(1)", N(1)},
+      Case{"Text", "=TEXT(1,\"dd.mm.yyyy\")", T("01.01.1900")},
+      Case{"YearOfText", "=DAY(\"29.02.1900\")", N(29)});
+
 TEST(FunctionTable, EveryFunctionIsRegisteredOnce)
 {
     std::set<std::string_view> names;

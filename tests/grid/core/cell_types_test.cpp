@@ -249,6 +249,85 @@ TEST(CellTypes, CodeDecidesAlignmentBooleansNumbersAndTyping)
     }
 }
 
+// A percent cell keeps the fraction, as the office programs and formulas
+// see it, and shows, takes and stores as text the percent number.
+TEST(CellTypes, PercentCellsKeepTheFraction)
+{
+    struct Case {
+        const char *name;
+        Settings settings;
+        std::string typed;
+        double value;          // what the cell holds
+        std::string stored;    // its stored value (195)
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"one decimal", {{member::PercentDecPlaces, 1}}, "97,4", 0.974, "97,4", "97,4%"},
+        {"no decimals, a half rounds up", {{member::PercentDecPlaces, 0}}, "12,5%", 0.125, "12,5", "13%"},
+        {"no binary noise", {}, "7", 0.07, "7", "7,00%"},
+        {"rounded once", {}, "12,345", 0.12345, "12,345", "12,35%"},
+        {"negative in brackets", {{member::PercentNegFormat, 1}}, "(3%)", -0.03, "-3", "(3,00%)"},
+        {"above a hundred", {}, "250", 2.5, "250", "250,00%"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Workbook wb;
+        apply(wb, celltype::Percent, k.settings);
+        std::string err;
+        ASSERT_TRUE(wb.typeText(0, 0, 0, k.typed, &err)) << err;
+        EXPECT_EQ(wb.value(0, 0, 0).number, k.value);
+        EXPECT_EQ(wb.storedText(0, 0, 0), k.stored);
+        EXPECT_EQ(wb.displayText(0, 0, 0), k.shown);
+        EXPECT_EQ(editTextOf(wb, 0, 0, 0), k.stored);
+        ASSERT_TRUE(wb.typeText(0, 0, 0, editTextOf(wb, 0, 0, 0), &err)) << err;
+        EXPECT_EQ(wb.value(0, 0, 0).number, k.value);
+    }
+
+    // The limits are fractions too, and the refusal speaks percent.
+    Workbook wb;
+    apply(wb, celltype::Percent, {{member::PercentMin, 0.0}, {member::PercentMax, 1.0}});
+    std::string err;
+    EXPECT_FALSE(wb.typeText(0, 0, 0, "150", &err));
+    EXPECT_NE(err.find("от 0% до 100%"), std::string::npos) << err;
+    EXPECT_TRUE(wb.typeText(0, 0, 0, "100", &err)) << err;
+    EXPECT_EQ(wb.value(0, 0, 0).number, 1.0);
+    EXPECT_TRUE(valueFitsType(wb, 0, 0, 0));
+    wb.setValue(0, 0, 0, CellValue::ofNumber(12.5));   // a program's 1250 %
+    EXPECT_FALSE(valueFitsType(wb, 0, 0, 0));
+}
+
+TEST(CellTypes, PercentCellsThroughTheMembers)
+{
+    GridControl g;
+    Workbook &wb = g.workbook();
+    apply(wb, celltype::Percent, {});
+    g.setProperty(member::AddressedSheet, 1);
+    g.setProperty(member::Col, 1);
+    g.setProperty(member::Row, 1);
+    // Texts are percent numbers (a data file's "12.5" means 12.5 %).
+    for (const char *text : {"12.5", "12,5", "12,5%"}) {
+        g.setProperty(member::Value, std::string(text));
+        EXPECT_EQ(wb.value(0, 0, 0).number, 0.125) << text;
+        g.setProperty(member::Text, std::string(text));
+        EXPECT_EQ(wb.value(0, 0, 0).number, 0.125) << text;
+    }
+    EXPECT_EQ(g.getProperty(member::Value).toString(), "12,5");
+    EXPECT_EQ(g.getProperty(member::Text).toString(), "12,50%");
+    // Numbers are the fraction itself: a numeric variant and the typed-number members.
+    g.setProperty(member::Value, 0.25);
+    EXPECT_EQ(g.getProperty(member::Text).toString(), "25,00%");
+    EXPECT_TRUE(g.call(member::SetFloat, {1, 1, 0.5}).toBool());
+    VariantList args{1, 1, 0.0};
+    EXPECT_TRUE(g.invoke(member::GetFloat, args).toBool());
+    EXPECT_EQ(args[2].toDouble(), 0.5);
+    // A text held by the cell reads as a percent number too.
+    wb.setValue(0, 0, 0, CellValue::ofText("40"));
+    double d = 0;
+    EXPECT_TRUE(wb.numberAt(0, 0, 0, d));
+    EXPECT_EQ(d, 0.4);
+    EXPECT_EQ(wb.displayText(0, 0, 0), "40,00%");
+}
+
 TEST(CellTypes, ListChoiceSetsTheText)
 {
     GridControl g;
@@ -306,7 +385,7 @@ TEST(DisplayDates, ReadInTheOrderOfTheFormat)
         {"2 мая 2024", 99, "05022024"}, {"02-Mar-24", 0, "03022024"},   {"Mar 2, 2024", 2, "03022024"},
         {"020324", 1, "03022024"},      {"31.04.2024", 99, ""},          {"1.2", 99, ""},
         {"1.2.3.4", 99, ""},            {"02.xyz.2024", 0, ""},          {"99999999999", 99, ""},
-        {"29.02.2023", 99, ""},         {"29.02.1900", 99, ""},          {"01.01.0000", 99, ""},
+        {"29.02.2023", 99, ""},         {"29.02.1900", 99, "02291900"},          {"01.01.0000", 99, ""},
     };
     for (const Case &k : cases) {
         std::optional<double> d = parseDisplayDate(k.text, k.format);

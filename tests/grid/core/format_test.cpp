@@ -17,8 +17,8 @@ TEST(StoredForms, DatesAndTimes)
     ASSERT_TRUE(dateFromSerial(*d, y, m, dd));
     EXPECT_EQ((std::array{y, m, dd}), (std::array{2024, 12, 31}));
     EXPECT_EQ(formatStoredDate(serialFromDate(2025, 3, 1)), "03012025");
-    EXPECT_EQ(serialFromDate(1899, 12, 30), 0);
     EXPECT_EQ(serialFromDate(1900, 3, 1), 61);
+    EXPECT_EQ(serialFromDate(2024, 3, 15), 45366);
     for (const char *bad : {"13012024", "02302024", "1231202", "ab312024", ""})
         EXPECT_FALSE(parseStoredDate(bad)) << bad;
     EXPECT_TRUE(parseStoredDate("02292024"));   // a leap day
@@ -27,6 +27,39 @@ TEST(StoredForms, DatesAndTimes)
     EXPECT_EQ(formatStoredTime((23 * 3600 + 59 * 60 + 59.9) / 86400.0), "235959");   // cut, not rounded
     for (const char *bad : {"240000", "126000", "12345", "1234a6"})
         EXPECT_FALSE(parseStoredTime(bad)) << bad;
+}
+
+// The serials of the office programs, which count a 29 February 1900.
+TEST(StoredForms, DatesBeforeMarch1900)
+{
+    struct Case {
+        double serial;
+        int y, m, d;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {-1, 1899, 12, 30, "12301899"}, {0, 1899, 12, 31, "12311899"}, {1, 1900, 1, 1, "01011900"},
+        {11, 1900, 1, 11, "01111900"},  {59, 1900, 2, 28, "02281900"}, {60, 1900, 2, 29, "02291900"},
+        {61, 1900, 3, 1, "03011900"},   {62, 1900, 3, 2, "03021900"},
+    };
+    for (const Case &k : cases) {
+        int y, m, d;
+        ASSERT_TRUE(dateFromSerial(k.serial + 0.75, y, m, d)) << k.serial;
+        EXPECT_EQ((std::array{y, m, d}), (std::array{k.y, k.m, k.d})) << k.serial;
+        EXPECT_EQ(serialFromDate(k.y, k.m, k.d), k.serial);
+        EXPECT_EQ(formatStoredDate(k.serial), k.stored);
+        EXPECT_EQ(parseStoredDate(k.stored), k.serial);
+    }
+    EXPECT_FALSE(validDate(1900, 2, 30));
+    EXPECT_FALSE(validDate(2100, 2, 29));
+    EXPECT_EQ(parseDisplayDate("29.02.1900", 99), 60);
+    EXPECT_EQ(formatDate(1, DateStyle{}, NumberLocale::russian()), "01.01.1900");
+    // The earliest and latest days still convert.
+    int y, m, d;
+    ASSERT_TRUE(dateFromSerial(serialFromDate(1, 1, 1), y, m, d));
+    EXPECT_EQ((std::array{y, m, d}), (std::array{1, 1, 1}));
+    ASSERT_TRUE(dateFromSerial(serialFromDate(9999, 12, 31), y, m, d));
+    EXPECT_EQ(y, 9999);
 }
 
 TEST(Numbers, Parsing)
@@ -73,8 +106,8 @@ TEST(Numbers, Formatting)
         {13, 1, 1, false, -2.25, "(2,3)"},
         {13, 1, 4, false, -2, "2,0-"},
         {13, 2, 0, false, -0.001, "0,00"},
-        {14, 1, 0, false, 12.34, "12,3%"},
-        {14, 0, 1, false, -5, "(5%)"},
+        {14, 1, 0, false, 0.1234, "12,3%"},   // a percent cell keeps the fraction
+        {14, 0, 1, false, -0.05, "(5%)"},
         {15, 2, 0, false, 12345, "1,23E+04"},
         {12, 2, 0, false, 10, "10,00 \xE2\x82\xBD"},
     };

@@ -247,6 +247,45 @@ TEST(Ss7, RoundTripKeepsEverything)
     EXPECT_EQ(back.border(0, 3, 4, border::Bottom).color, 0x112233u);
 }
 
+// A file of the first version kept the percent number in percent cells.
+std::vector<uint8_t> firstVersionFile()
+{
+    Workbook wb;
+    wb.setCellSetting(0, Rect::columns(1, 1), member::CellType, Variant(celltype::Percent));
+    wb.setCellSetting(0, Rect::columns(1, 1), member::PercentMax, Variant(100.0));
+    wb.setValue(0, 1, 0, CellValue::ofNumber(12.5));      // a percent cell by its column
+    wb.setValue(0, 1, 1, CellValue::ofNumber(7));
+    wb.setValue(0, 1, 2, CellValue::ofText("40"));         // a text form: the same before and after
+    wb.setValue(0, 0, 0, CellValue::ofNumber(12.5));      // not a percent cell
+    wb.setCellSetting(0, Rect::cell(2, 0), member::CellType, Variant(celltype::Percent));
+    wb.setFormula(0, Rect::cell(2, 0), "=5*2", nullptr);
+    std::vector<uint8_t> bytes = saveSs7(wb);
+    bytes[8] = 1;
+    bytes[9] = 0;
+    return bytes;
+}
+
+TEST(Ss7, FirstVersionFilesReadPercentNumbersAsFractions)
+{
+    Workbook wb;
+    LoadResult r = loadSs7(firstVersionFile(), wb);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(wb.value(0, 1, 0).number, 0.125);
+    EXPECT_EQ(wb.value(0, 1, 1).number, 0.07);
+    EXPECT_EQ(wb.displayText(0, 1, 0), "12,50%");
+    EXPECT_EQ(wb.displayText(0, 1, 2), "40,00%");
+    EXPECT_EQ(wb.value(0, 0, 0).number, 12.5);
+    EXPECT_EQ(wb.formula(0, 2, 0), "=5*2");
+    EXPECT_EQ(wb.cellSetting(0, 1, 5, member::PercentMax).toDouble(), 1.0);
+    EXPECT_FALSE(wb.modified());
+    // Saved again, the file is of the current version and reads the same.
+    std::vector<uint8_t> again = saveSs7(wb);
+    EXPECT_EQ(again[8], kSs7Version);
+    Workbook back;
+    ASSERT_TRUE(loadSs7(again, back).ok);
+    EXPECT_EQ(dump(back), dump(wb));
+}
+
 TEST(Ss7, EmptyAndLargeWorkbooks)
 {
     Workbook empty;
@@ -529,6 +568,7 @@ TEST(Ss7, WriteSeedCorpus)
     ASSERT_TRUE(loadSs7(smallFile(), small).ok);
     write("small.body", body(small));
     write("empty.ss7", saveSs7(Workbook()));
+    write("first-version.ss7", firstVersionFile());
     std::string text = "a\tb\n1\t=A2+1\n";
     write("table.txt", {text.begin(), text.end()});
 }

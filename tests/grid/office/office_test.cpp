@@ -131,39 +131,92 @@ TEST_P(RoundTrip, BadFilesFailAndLeaveTheWorkbookAlone)
 INSTANTIATE_TEST_SUITE_P(Office, RoundTrip, ::testing::Values(Format{"xls", "xls"}, Format{"xlsx", "xlsx"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Files in the other format, or in older BIFF versions, or encrypted, are refused.
-TEST(XlsImport, RefusesWhatIsNotBiff8)
+// The content tells the format, not the name; files we do not read are
+// refused with a message that says what they are, and the workbook stays.
+TEST(ExcelImport, TellsTheFormatByContentAndNamesWhatItCannotRead)
 {
     TempDir dir;
     Workbook wb;
     fillSample(wb);
     Workbook reference;
     fillSample(reference);
-    std::string error;
 
-    // A .xlsx renamed to .xls.
+    // A .xlsx renamed to .xls opens.
+    Workbook renamed;
     ASSERT_TRUE(office::exportXlsx(wb, dir.file("real.xlsx")));
     fs::copy_file(dir.file("real.xlsx"), dir.file("renamed.xls"));
-    EXPECT_FALSE(office::importXls(wb, dir.file("renamed.xls"), &error));
+    std::string error;
+    EXPECT_TRUE(office::importExcel(renamed, dir.file("renamed.xls"), &error)) << error;
+    EXPECT_EQ(difference(reference, renamed), "");
 
-    // BIFF5: the stream is called "Book" and its BOF says version 5.
-    const uint8_t bof5[] = {0x09, 0x08, 0x08, 0x00, 0x00, 0x05, 0x05, 0x00, 0, 0, 0, 0, 0x0A, 0, 0, 0};
-    writeAll(dir.file("biff5.xls"),
-             office::cfb::write({{"Book", std::vector<uint8_t>(std::begin(bof5), std::end(bof5))}}));
-    EXPECT_FALSE(office::importXls(wb, dir.file("biff5.xls"), &error));
-    // BIFF5 content in a stream named "Workbook".
-    writeAll(dir.file("biff5b.xls"),
-             office::cfb::write({{"Workbook", std::vector<uint8_t>(std::begin(bof5), std::end(bof5))}}));
-    EXPECT_FALSE(office::importXls(wb, dir.file("biff5b.xls"), &error));
+    auto bytes = [](std::initializer_list<int> b) {
+        std::vector<uint8_t> v;
+        for (int x : b)
+            v.push_back(uint8_t(x));
+        return v;
+    };
+    auto compound = [](const char *stream, std::vector<uint8_t> data) {
+        return office::cfb::write({{stream, std::move(data)}});
+    };
+    // FILEPASS right after the BOF: an RC4-encrypted BIFF8 workbook.
+    const std::vector<uint8_t> rc4 = bytes({0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            0, 0, 0, 0, 0x2F, 0x00, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x00, 0x00});
+    std::vector<office::cfb::Stream> agile;
+    agile.push_back({"EncryptionInfo", bytes({4, 0, 4, 0, 0x40, 0, 0, 0})});
+    agile.push_back({"EncryptedPackage", std::vector<uint8_t>(64, 0x5A)});
+    const std::string text = "Наименование;Сумма\nбумага;12,5\n";
+    const std::string html = "<html><body><table><tr><td>1</td></tr></table></body></html>";
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> file;
+        std::string message;   // what the message starts with; the file's path follows
+    };
+    const std::vector<Case> cases = {
+        {"encrypted BIFF8", compound("Workbook", rc4), "Файл защищён паролем: "},
+        {"encrypted package", office::cfb::write(std::move(agile)), "Файл защищён паролем: "},
+        {"Excel 2.x", bytes({0x09, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00}),
+         "Формат файла не поддерживается (книга Excel 2.x): "},
+        {"Excel 4.0", bytes({0x09, 0x04, 0x06, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00}),
+         "Формат файла не поддерживается (книга Excel 4.0): "},
+        {"Quattro Pro", bytes({0x00, 0x00, 0x02, 0x00, 0x20, 0x51, 0x01, 0x00}),
+         "Формат файла не поддерживается (таблица Quattro Pro): "},
+        {"Lotus 1-2-3", bytes({0x00, 0x00, 0x02, 0x00, 0x06, 0x04, 0x06, 0x00}),
+         "Формат файла не поддерживается (таблица Lotus 1-2-3): "},
+        {"Word document", compound("WordDocument", std::vector<uint8_t>(600, 1)),
+         "Файл не является книгой Excel (документ Word): "},
+        {"web page", {html.begin(), html.end()}, "Файл не является книгой Excel (страница HTML): "},
+        {"text", {text.begin(), text.end()}, "Файл не является книгой Excel (текстовый файл): "},
+        {"empty", {}, "Файл не является книгой Excel (файл пуст): "},
+        {"BIFF5 without sheets", compound("Book", bytes({0x09, 0x08, 0x08, 0x00, 0x00, 0x05, 0x05, 0x00, 0, 0, 0, 0,
+                                                          0x0A, 0, 0, 0})),
+         "Ошибка чтения файла: "},
+        {"damaged container", [] {
+             std::vector<uint8_t> f = office::cfb::write({{"Workbook", std::vector<uint8_t>(5000, 7)}});
+             f.resize(1000);
+             return f;
+         }(),
+         "Ошибка чтения файла: "},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = dir.file("file.xls");
+        writeAll(path, k.file);
+        error.clear();
+        EXPECT_FALSE(office::importExcel(wb, path, &error));
+        EXPECT_EQ(error.rfind(k.message + path, 0), 0u) << error;
+        EXPECT_EQ(difference(reference, wb), "");
+    }
 
-    // An encrypted workbook: FILEPASS right after the BOF.
-    const uint8_t enc[] = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                           0x2F, 0x00, 0x02, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x00, 0x00};
-    writeAll(dir.file("enc.xls"), office::cfb::write({{"Workbook", std::vector<uint8_t>(std::begin(enc), std::end(enc))}}));
-    EXPECT_FALSE(office::importXls(wb, dir.file("enc.xls"), &error));
-    EXPECT_NE(error.find("зашифрован"), std::string::npos) << error;
-
-    EXPECT_EQ(difference(reference, wb), "");
+    // The grid's import member hands the message out through its second argument.
+    GridControl g;
+    office::installOfficeMembers(g);
+    writeAll(dir.file("locked.xls"), compound("Workbook", rc4));
+    VariantList args{dir.file("locked.xls"), std::string()};
+    EXPECT_FALSE(g.invoke(member::ImportExcel, args).toBool());
+    EXPECT_EQ(args[1].toString(), "Файл защищён паролем: " + dir.file("locked.xls"));
+    args = {dir.file("real.xlsx"), std::string("old")};
+    EXPECT_TRUE(g.invoke(member::ImportExcel, args).toBool());
+    EXPECT_EQ(args[1].toString(), "");
 }
 
 // A sheet beyond 65,536 rows or 256 columns is not cut: nothing is written.

@@ -43,6 +43,11 @@ def read_xlsx(path):
     for si, ws in enumerate(values.worksheets):
         print("S\t%d\t%s" % (si, esc(ws.title)))
         wf = formulas.worksheets[si]
+        for row in wf.iter_rows():   # formulas, also those saved without a result
+            for cell in row:
+                f = cell.value
+                if isinstance(f, str) and f.startswith("=") and ws.cell(row=cell.row, column=cell.column).value is None:
+                    print("F\t%d\t%d\t%d\t%s" % (si, cell.row - 1, cell.column - 1, esc(f[1:])))
         for row in ws.iter_rows():
             for cell in row:
                 v = cell.value

@@ -317,3 +317,100 @@ TEST(OfficeVerify, LibreOfficeReadsOursAndWeReadItsFiles)
         }
     }
 }
+
+// Workbooks written by other programs (tests/grid/office/fixtures, made by
+// make_fixtures.py with openpyxl, LibreOffice and Gnumeric): we read the
+// values, texts, sheet names, merged areas and (.xlsx) formulas that xlrd and
+// openpyxl read from the same files, and show what their authors saw.
+TEST(OfficeFixtures, ReadAsXlrdAndOpenpyxlReadThemAndShownAsTheirAuthorsSawThem)
+{
+    if (!hasPythonModule("xlrd") || !hasPythonModule("openpyxl"))
+        GTEST_SKIP() << "python3-xlrd or python3-openpyxl is not installed";
+    const std::string fixtures = std::string(OFFICE_TEST_DIR) + "/fixtures/";
+    struct Shown {
+        int sheet, col, row;
+        const char *text;
+    };
+    struct Fixture {
+        const char *file;
+        std::vector<Shown> shown;
+        std::set<std::string> skip = {};   // "sheet\trow\tcol\t" where a reader is known to differ
+    };
+    const std::vector<Shown> percents = {{0, 1, 0, "97,4%"}, {0, 1, 1, "13%"}, {0, 1, 2, "7,00%"},
+                                         {0, 1, 3, "150%"}};
+    const std::vector<Shown> dates = {{0, 1, 0, "01.01.1900"}, {0, 1, 1, "11.01.1900"}, {0, 1, 2, "28.02.1900"},
+                                      {0, 1, 3, "29.02.1900"}, {0, 1, 4, "01.03.1900"}, {0, 1, 5, "15.03.2024"}};
+    // 12.3 in each format of make_fixtures.py's FORMATS, in its order.
+    const char *const formats[] = {
+        "12,3", "12,3", "12,3", "12,3", "12,3", "12,3", "12,3", "12,3", "12,3", "12.01.1900", "07:12",
+        "07:12:00", "12.01.1900", "12.01.1900", "1,23E+01", "12,3", "1230,00%", "12,30 ₽", "12,300", "12",
+        "12,3", "12,3", "12,3", "12,3",
+    };
+    std::vector<Shown> formatCells;
+    for (int i = 0; i < int(std::size(formats)); ++i)
+        formatCells.push_back({0, 1, i, formats[i]});
+    std::vector<Shown> percentsLo = percents;
+    percentsLo.push_back({0, 1, 4, "194,8%"});   // a formula over a percent cell, with its cached result
+    const std::vector<Shown> report95 = {{0, 0, 0, "Показатель"}, {0, 1, 1, "97,4%"},     {0, 1, 2, "15.03.2024"},
+                                         {0, 1, 3, "1\xC2\xA0" "234,50"}, {0, 1, 5, "много"},
+                                         {0, 3, 0, "объединено"}, {1, 0, 1, "ёжик"}};
+    const std::vector<Fixture> files = {
+        // openpyxl turns serial 60, the 29 February 1900 of the office
+        // programs, into 59 on its way through a date.
+        {"percent.xlsx", percents},    {"percent-lo.xls", percentsLo}, {"dates1900.xlsx", dates, {"0\t3\t1\t"}},
+        {"dates1900-lo.xls", dates},   {"formats.xlsx", formatCells},  {"formats-lo.xls", formatCells},
+        {"report95.xls", report95},
+    };
+    int opened = 0, matched = 0;
+    for (const Fixture &f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string path = fixtures + f.file;
+        const bool xlsx = std::string(f.file).ends_with(".xlsx");
+        Workbook wb;
+        std::string error;
+        ASSERT_TRUE(office::importExcel(wb, path, &error)) << error;
+        ++opened;
+        const std::string diff = firstDifference(only(readFacts(xlsx ? "xlsx" : "xls", path), "SCMF", f.skip),
+                                                 only(expectedFacts(wb, xlsx), "SCMF", f.skip));
+        EXPECT_EQ(diff, "");
+        matched += diff.empty();
+        for (const Shown &s : f.shown)
+            EXPECT_EQ(wb.displayText(s.sheet, s.col, s.row), s.text) << "sheet " << s.sheet << " " << columnName(s.col + 1)
+                                                                    << s.row + 1;
+    }
+    std::printf("fixtures: %d opened, %d read as xlrd and openpyxl read them\n", opened, matched);
+}
+
+// The Excel 5.0/95 report of an older accounting system, in Windows-1251:
+// formulas with their tokens of that version, names, fonts, borders, fill,
+// alignment, sizes and merged areas.
+TEST(OfficeFixtures, Excel95WorkbookKeepsFormulasNamesAndFormatting)
+{
+    Workbook wb;
+    std::string error;
+    ASSERT_TRUE(office::importExcel(wb, std::string(OFFICE_TEST_DIR) + "/fixtures/report95.xls", &error)) << error;
+    ASSERT_EQ(wb.sheetCount(), 2);
+    EXPECT_EQ(wb.sheet(0).name(), "Отчёт");
+    EXPECT_EQ(wb.sheet(1).name(), "Данные");
+    EXPECT_EQ(wb.formula(0, 1, 4), "=B4*2+SUM(B2:B3)");
+    EXPECT_EQ(wb.formula(0, 1, 5), "=IF(B4>1000,\"много\",\"мало\")");
+    EXPECT_EQ(wb.formula(0, 1, 6), "=Данные!A1*3");
+    EXPECT_EQ(wb.formula(0, 1, 7), "=Итог+1");
+    EXPECT_EQ(wb.nameValue("Итог"), "=Данные!$A$1");
+    EXPECT_EQ(wb.cellSetting(0, 0, 0, member::FontName).toString(), "Arial");
+    EXPECT_TRUE(wb.cellSetting(0, 0, 0, member::FontBold).toBool());
+    EXPECT_EQ(wb.cellSetting(0, 0, 0, member::FontSize).toDouble(), 12);
+    EXPECT_EQ(wb.cellType(0, 1, 1), celltype::Percent);
+    EXPECT_EQ(wb.cellType(0, 1, 2), celltype::Date);
+    EXPECT_EQ(wb.border(0, 2, 1, border::Left).style, 11);
+    EXPECT_EQ(wb.border(0, 2, 1, border::Right).style, 1);
+    EXPECT_EQ(wb.border(0, 2, 1, border::Right).color, 0x0000FFu);
+    EXPECT_EQ(wb.border(0, 2, 1, border::Top).style, 12);
+    EXPECT_EQ(wb.border(0, 2, 1, border::Bottom).style, 7);
+    EXPECT_EQ(wb.cellSetting(0, 2, 2, member::BackColor).toInt(), 0x00FFFF);
+    EXPECT_TRUE(wb.cellSetting(0, 2, 3, member::WordWrap).toBool());
+    EXPECT_EQ(wb.cellSetting(0, 2, 3, member::HAlign).toInt(), 2);
+    EXPECT_NEAR(wb.columnWidth(0, 0), 24.25, 0.01);   // 25 with the cell padding
+    EXPECT_NEAR(wb.rowHeight(0, 2), 30, 0.01);
+    EXPECT_TRUE(wb.sheet(0).merges().find(3, 0).has_value());
+}

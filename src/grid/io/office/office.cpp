@@ -3,6 +3,7 @@
 #include "grid/core/file_util.h"
 #include "grid/core/grid_control.h"
 #include "grid/core/workbook.h"
+#include "grid/io/office/file_kind.h"
 #include "grid/io/office/office_book.h"
 #include "grid/io/office/xls.h"
 #include "grid/io/office/xlsx.h"
@@ -29,16 +30,28 @@ bool writeText(const std::string &path, const std::string &text, std::string *er
                            error);
 }
 
-template <class Reader>
-bool importWith(Workbook &wb, const std::string &path, std::string *error, Reader read)
+// Reads an Excel file of either format, told by its content (a workbook
+// renamed from .xlsx to .xls still opens), and applies it only when the
+// whole file was read. Errors are the user's messages, naming the file.
+bool importFile(Workbook &wb, const std::string &path, std::string *error)
 {
     std::vector<uint8_t> bytes;
     std::string err;
     if (!readFileCapped(path, kMaxFileBytes, bytes, &err))
-        return fail(error, err);
+        return fail(error, damagedMessage(path, err));
+    const FileSniff sniff = sniffOfficeFile(bytes);
     Book book;
-    if (!read(std::span<const uint8_t>(bytes), book, err))
-        return fail(error, path + ": " + err);
+    switch (sniff.kind) {
+    case FileKind::Xls:
+        if (!readXls(bytes, book, err))
+            return fail(error, err == kXlsEncrypted ? encryptedMessage(path) : damagedMessage(path, err));
+        break;
+    case FileKind::Xlsx:
+        if (!readXlsx(bytes, book, err))
+            return fail(error, damagedMessage(path, err));
+        break;
+    default: return fail(error, sniffMessage(sniff, path));
+    }
     applyBook(wb, book);
     return true;
 }
@@ -68,7 +81,7 @@ bool exportXls(const Workbook &wb, const std::string &path, std::string *error)
 
 bool importXls(Workbook &wb, const std::string &path, std::string *error)
 {
-    return importWith(wb, path, error, readXls);
+    return importFile(wb, path, error);
 }
 
 bool exportXlsx(const Workbook &wb, const std::string &path, std::string *error)
@@ -82,7 +95,7 @@ bool exportXlsx(const Workbook &wb, const std::string &path, std::string *error)
 
 bool importXlsx(Workbook &wb, const std::string &path, std::string *error)
 {
-    return importWith(wb, path, error, readXlsx);
+    return importFile(wb, path, error);
 }
 
 bool exportExcel(const Workbook &wb, const std::string &path, std::string *error)
@@ -92,7 +105,7 @@ bool exportExcel(const Workbook &wb, const std::string &path, std::string *error
 
 bool importExcel(Workbook &wb, const std::string &path, std::string *error)
 {
-    return excelKindFor(path) == ExcelKind::Xlsx ? importXlsx(wb, path, error) : importXls(wb, path, error);
+    return importFile(wb, path, error);
 }
 
 bool exportHtml(const Workbook &wb, const std::string &path, std::string *error)
@@ -117,9 +130,15 @@ std::string argText(std::span<Variant> args, size_t i, MemberId id)
     return args[i].toString();
 }
 
+// The second argument, when given, receives the message of a failed import
+// ("Файл защищён паролем: …"), and is emptied by a successful one.
 Variant importMember(GridControl &grid, DispatchCall::Kind, std::span<Variant> args)
 {
-    return Variant(importExcel(grid.workbook(), argText(args, 0, member::ImportExcel)));
+    std::string error;
+    const bool ok = importExcel(grid.workbook(), argText(args, 0, member::ImportExcel), &error);
+    if (args.size() > 1)
+        args[1] = Variant(ok ? std::string() : error);
+    return Variant(ok);
 }
 
 Variant exportMember(GridControl &grid, DispatchCall::Kind, std::span<Variant> args)

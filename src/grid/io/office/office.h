@@ -20,6 +20,11 @@ enum class ExcelKind { Xls, Xlsx };
 // .xlsx (any letter case) -> Xlsx, everything else Xls.
 ExcelKind excelKindFor(std::string_view path);
 
+// Imports read .xls and .xlsx alike, told by the file's content. A failed
+// import leaves the workbook as it was and gives a message for the user
+// that names the file and what it is: "Файл защищён паролем: …",
+// "Формат файла не поддерживается (книга Excel 4.0): …", "Файл не является
+// книгой Excel (документ Word): …", "Ошибка чтения файла: … (what is wrong)".
 bool exportExcel(const Workbook &wb, const std::string &path, std::string *error = nullptr);
 bool importExcel(Workbook &wb, const std::string &path, std::string *error = nullptr);
 bool exportXls(const Workbook &wb, const std::string &path, std::string *error = nullptr);
@@ -37,7 +42,8 @@ bool exportXml(const Workbook &wb, const std::string &path, std::string_view roo
                std::string *error = nullptr);
 
 // Serve members 508, 509, 303 and 324 for one control, or for every control
-// created afterwards.
+// created afterwards. The import (508) returns false on failure and, when
+// its second argument is passed, puts the message there.
 void installOfficeMembers(GridControl &grid);
 void registerOfficeMembers();
 

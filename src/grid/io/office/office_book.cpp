@@ -498,108 +498,238 @@ std::string formatCodeFor(const Look &l)
     }
 }
 
+namespace {
+
+// One run of a date or time letter in a format ("dd", "mmmm", "h").
+struct DateRun {
+    char letter;   // y, m, d, h, s
+    size_t count;
+};
+
+bool startsNoCase(std::string_view s, size_t at, std::string_view what)
+{
+    if (s.size() - at < what.size())
+        return false;
+    for (size_t k = 0; k < what.size(); ++k)
+        if (std::tolower(static_cast<unsigned char>(s[at + k])) != what[k])
+            return false;
+    return true;
+}
+
+size_t utf8Length(unsigned char lead)
+{
+    return lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+}
+
+} // namespace
+
 void lookFromFormatCode(std::string_view code, Look &l)
 {
-    // Only the first section (positive numbers) decides.
-    std::string plain;   // the code without quoted texts and escapes
-    std::string quoted;
-    bool inQuote = false, hasDigits = false, hasPercent = false, hasExp = false;
-    bool hasDate = false, hasTime = false, hasYear = false, hasSeconds = false, thousands = false;
-    int decimals = 0;
-    bool afterPoint = false;
+    // Only the first section (positive numbers) decides. A format becomes a
+    // cell type only when that type shows the same parts of the value; what
+    // the grid cannot show that way (an hour or month alone, elapsed hours,
+    // fractions, scaled thousands, conditions, optional decimals) keeps the
+    // general display of the number rather than some other text.
+    std::string literal;   // quoted texts, escaped characters, currency symbols
+    std::vector<DateRun> runs;
+    bool general = false, unsupported = false, text = false, ampm = false;
+    bool afterPoint = false, exponent = false, thousands = false, lastWasDigit = false;
+    int percents = 0, decimals = 0, intDigits = 0, expDigits = 0;
+    bool digits = false, optionalDecimals = false, pendingComma = false, scaled = false;
     for (size_t i = 0; i < code.size(); ++i) {
-        char ch = code[i];
-        if (inQuote) {
-            if (ch == '"')
-                inQuote = false;
-            else
-                quoted += ch;
-            continue;
-        }
-        if (ch == '"') {
-            inQuote = true;
-            continue;
-        }
+        const char ch = code[i];
+        const char lc = char(std::tolower(static_cast<unsigned char>(ch)));
         if (ch == ';')
             break;
-        if (ch == '\\' || ch == '_' || ch == '*') {
-            if (i + 1 < code.size() && ch == '\\' && code[i + 1] != ' ')
-                quoted += code[i + 1];
-            ++i;
-            continue;
-        }
-        if (ch == '[') {
-            size_t end = code.find(']', i);
+        if (ch == '"') {
+            const size_t end = code.find('"', i + 1);
+            literal += code.substr(i + 1, end == std::string_view::npos ? code.npos : end - i - 1);
             if (end == std::string_view::npos)
                 break;
-            std::string_view inner = code.substr(i + 1, end - i - 1);
-            if (!inner.empty() && inner[0] == '$') {   // [$₽-419]
-                size_t dash = inner.find('-');
-                quoted += std::string(inner.substr(1, dash == std::string_view::npos ? inner.npos : dash - 1));
-            } else if (!inner.empty() && (inner[0] == 'h' || inner[0] == 'H' || inner[0] == 'm' || inner[0] == 's')) {
-                hasTime = true;
-            }
             i = end;
             continue;
         }
-        const char lc = char(std::tolower(static_cast<unsigned char>(ch)));
-        switch (lc) {
-        case '0':
-        case '#':
-        case '?':
-            hasDigits = true;
-            if (afterPoint)
-                ++decimals;
-            break;
-        case '.': afterPoint = true; break;
-        case ',': thousands = true; break;
-        case '%': hasPercent = true; break;
-        case 'e':
-            if (hasDigits)
-                hasExp = true;
-            break;
-        case 'y': hasDate = hasYear = true; break;
-        case 'd': hasDate = true; break;
-        case 'h': hasTime = true; break;
-        case 's': hasTime = hasSeconds = true; break;
-        case 'm': break;   // month or minute: decided by its neighbours
-        default: break;
+        if (ch == '\\') {
+            if (i + 1 < code.size()) {
+                const size_t n = std::min(utf8Length(static_cast<unsigned char>(code[i + 1])), code.size() - i - 1);
+                if (code[i + 1] != ' ' && code[i + 1] != '-' && code[i + 1] != '.' && code[i + 1] != ':' &&
+                    code[i + 1] != '/' && code[i + 1] != '(' && code[i + 1] != ')')
+                    literal += code.substr(i + 1, n);
+                i += n;
+            }
+            continue;
         }
-        if (hasExp)
-            afterPoint = false;
-        plain += ch;
+        if (ch == '_' || ch == '*') {   // a blank as wide as the next character; a fill
+            if (i + 1 < code.size())
+                i += std::min(utf8Length(static_cast<unsigned char>(code[i + 1])), code.size() - i - 1);
+            continue;
+        }
+        if (ch == '[') {
+            const size_t end = code.find(']', i);
+            if (end == std::string_view::npos)
+                break;
+            std::string_view inner = code.substr(i + 1, end - i - 1);
+            i = end;
+            if (!inner.empty() && inner[0] == '$') {   // [$₽-419]: a symbol and a locale
+                const size_t dash = inner.find('-');
+                literal += inner.substr(1, dash == std::string_view::npos ? inner.npos : dash - 1);
+                continue;
+            }
+            std::string lower;
+            for (char c : inner)
+                lower += char(std::tolower(static_cast<unsigned char>(c)));
+            static const char *const kColors[] = {"black", "white", "red", "green", "blue", "yellow", "magenta", "cyan"};
+            if (std::find(std::begin(kColors), std::end(kColors), lower) != std::end(kColors) ||
+                lower.rfind("color", 0) == 0)
+                continue;
+            unsupported = true;   // elapsed time, conditions, other numeral systems
+            continue;
+        }
+        if (startsNoCase(code, i, "general")) {
+            general = true;
+            i += 6;
+            continue;
+        }
+        if (startsNoCase(code, i, "am/pm") || startsNoCase(code, i, "a/p")) {
+            ampm = true;
+            i += startsNoCase(code, i, "am/pm") ? 4 : 2;
+            continue;
+        }
+        if (lc == 'y' || lc == 'd' || lc == 'h' || lc == 's' || (lc == 'm' && !digits) ||
+            ((lc == 'e' || lc == 'g' || lc == 'b') && !digits)) {
+            size_t n = 1;
+            while (i + n < code.size() && std::tolower(static_cast<unsigned char>(code[i + n])) == lc)
+                ++n;
+            if (lc == 'e' || lc == 'g' || lc == 'b')
+                unsupported = true;   // eras and other calendars
+            else
+                runs.push_back({lc, n});
+            i += n - 1;
+            continue;
+        }
+        if (ch == '0' || ch == '#' || ch == '?') {
+            if (!runs.empty() && afterPoint) {   // fractions of a second
+                lastWasDigit = true;
+                continue;
+            }
+            digits = true;
+            if (pendingComma)
+                thousands = true;
+            pendingComma = false;
+            if (exponent)
+                ++expDigits;
+            else if (afterPoint) {
+                if (ch == '0')
+                    ++decimals;
+                else
+                    optionalDecimals = true;
+            } else
+                ++intDigits;
+            lastWasDigit = true;
+            continue;
+        }
+        const bool wasDigit = lastWasDigit;
+        lastWasDigit = false;
+        switch (ch) {
+        case '.': afterPoint = true; break;
+        case ',':
+            if (wasDigit && !afterPoint)
+                pendingComma = true;   // a group separator when a digit follows, else a scale
+            else if (wasDigit)
+                scaled = true;
+            break;
+        case '%': ++percents; break;
+        case '@': text = true; break;
+        case '/':
+            if (digits && runs.empty())
+                unsupported = true;   // a fraction
+            break;
+        case 'E':
+        case 'e':
+            if (digits && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
+                exponent = true;
+                afterPoint = false;
+                ++i;
+            } else {
+                literal += ch;
+            }
+            break;
+        case ' ': case '-': case '+': case '(': case ')': case ':': case '!': case '^': case '&': case '\'':
+        case '~': case '{': case '}': case '<': case '>': case '=':
+            break;
+        default: {
+            const size_t n = std::min(utf8Length(static_cast<unsigned char>(ch)), code.size() - i);
+            literal += code.substr(i, n);   // "$", "₽", "р." and other symbols
+            i += n - 1;
+            break;
+        }
+        }
     }
-    if (hasDate) {
-        l.cellType = celltype::Date;
-        size_t y = 0;
-        for (char ch : plain)
-            if (ch == 'y' || ch == 'Y')
-                ++y;
-        l.century = !hasYear || y >= 3;
-    } else if (hasTime) {
-        l.cellType = celltype::Time;
-        l.seconds = hasSeconds;
-    } else if (hasPercent && hasDigits) {
-        l.cellType = celltype::Percent;
-        l.decimals = std::min(decimals, 15);
-    } else if (hasExp) {
-        l.cellType = celltype::Scientific;
-        // digits after the point before the exponent
-        size_t p = plain.find('.');
-        size_t e = plain.find_first_of("eE");
-        l.decimals = p != std::string::npos && e != std::string::npos && e > p ? int(std::min<size_t>(e - p - 1, 15)) : 0;
-    } else if (hasDigits && !quoted.empty()) {
+    if (pendingComma)
+        scaled = true;
+    {
+        const size_t b = literal.find_first_not_of(' ');
+        literal = b == std::string::npos ? std::string() : literal.substr(b, literal.find_last_not_of(' ') - b + 1);
+    }
+
+    if (!runs.empty()) {
+        // A month next to hours or seconds is a minute.
+        bool day = false, month = false, year = false, hour = false, minute = false, second = false;
+        size_t yearLetters = 0;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const DateRun &r = runs[k];
+            switch (r.letter) {
+            case 'y': year = true, yearLetters = std::max(yearLetters, r.count); break;
+            case 'd': day = day || r.count <= 2; break;   // ddd and dddd name the weekday
+            case 'h': hour = true; break;
+            case 's': second = true; break;
+            case 'm': {
+                const bool afterHour = k > 0 && runs[k - 1].letter == 'h';
+                const bool beforeSecond = k + 1 < runs.size() && runs[k + 1].letter == 's';
+                if ((afterHour || beforeSecond) && r.count <= 2)
+                    minute = true;
+                else
+                    month = true;
+                break;
+            }
+            default: break;
+            }
+        }
+        if (unsupported || general || text || digits)
+            return;
+        if (day && month && year) {
+            l.cellType = celltype::Date;
+            l.century = yearLetters >= 3;
+        } else if (!day && !month && !year && hour && minute) {
+            l.cellType = celltype::Time;
+            l.seconds = second;
+        }
+        (void)ampm;
+        return;
+    }
+    if (unsupported || general || text || !digits || scaled || optionalDecimals)
+        return;
+    if (percents > 0) {
+        if (percents == 1 && literal.empty() && !exponent) {
+            l.cellType = celltype::Percent;
+            l.decimals = std::min(decimals, 15);
+        }
+        return;
+    }
+    if (exponent) {
+        if (intDigits == 1 && expDigits > 0 && literal.empty()) {
+            l.cellType = celltype::Scientific;
+            l.decimals = std::min(decimals, 15);
+        }
+        return;
+    }
+    l.decimals = std::min(decimals, 15);
+    l.thousands = thousands;
+    if (!literal.empty()) {
         l.cellType = celltype::Currency;
-        l.decimals = std::min(decimals, 15);
-        l.thousands = thousands;
-        // trim blanks around the symbol
-        size_t b = quoted.find_first_not_of(' ');
-        size_t e = quoted.find_last_not_of(' ');
-        l.currency = b == std::string::npos ? std::string() : quoted.substr(b, e - b + 1);
-    } else if (hasDigits) {
+        l.currency = literal;
+    } else {
         l.cellType = celltype::Number;
-        l.decimals = std::min(decimals, 15);
-        l.thousands = thousands;
     }
 }
 

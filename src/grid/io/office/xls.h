@@ -25,5 +25,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &out, std::string &error);
 // .xlsx, BIFF5 and older, an encrypted file) or are damaged; `book` is then
 // unspecified. Charts, macros, drawings and other records are skipped.
 bool readXls(std::span<const uint8_t> file, Book &book, std::string &error);
+// The error of readXls for a password-protected (encrypted) workbook.
+inline constexpr const char *kXlsEncrypted = "книга защищена паролем";
 
 } // namespace grid::office

@@ -1,6 +1,7 @@
 #pragma once
 // Record numbers and constants of the BIFF8 format shared by the reader and
-// the writer.
+// the writer (the reader also reads BIFF5 and BIFF7, whose records have the
+// same numbers).
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,7 @@ inline constexpr uint16_t Label = 0x0204;
 inline constexpr uint16_t BoolErr = 0x0205;
 inline constexpr uint16_t String = 0x0207;
 inline constexpr uint16_t Row = 0x0208;
+inline constexpr uint16_t RString = 0x00D6;
 inline constexpr uint16_t Bof = 0x0809;
 inline constexpr uint16_t Window2 = 0x023E;
 inline constexpr uint16_t DefaultRowHeight = 0x0225;

@@ -99,7 +99,7 @@ struct Item {
 bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &externSheets,
                       const std::vector<std::string> &sheetNames, std::string &text,
                       const std::vector<std::string> *names, int baseRow, int baseCol,
-                      const std::vector<std::vector<std::string>> *externNames)
+                      const std::vector<std::vector<std::string>> *externNames, const Biff5Tokens *biff5)
 {
     std::vector<std::string> st;
     size_t i = 0;
@@ -113,6 +113,22 @@ bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &ext
         if (s < 0 || size_t(s) >= sheetNames.size())
             return false;
         prefix = sheetPrefix(sheetNames[size_t(s)]);
+        return true;
+    };
+    // BIFF5 references: the row carries the relative flags (bits 15 and 14),
+    // the column is one byte. A 3D reference first names its sheets: a
+    // negative index means this workbook, then two sheet numbers.
+    auto ref5 = [&](size_t at, int &row, int &col, bool &rowRel, bool &colRel) {
+        const uint16_t r = u16(p + at);
+        row = r & 0x3FFF, col = p[at + 2], rowRel = r & 0x8000, colRel = r & 0x4000;
+    };
+    auto sheet5 = [&](std::string &prefix) -> bool {   // at i: ixals, 8 bytes, first and last sheet
+        const int16_t ixals = int16_t(u16(p + i));
+        const uint16_t first = u16(p + i + 10), last = u16(p + i + 12);
+        i += 14;
+        if (ixals >= 0 || first != last || first >= sheetNames.size())
+            return false;
+        prefix = sheetPrefix(sheetNames[first]);
         return true;
     };
     while (i < n) {
@@ -148,6 +164,20 @@ bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &ext
             break;
         case 0x16: st.emplace_back(); break;
         case 0x17: {
+            if (biff5) {
+                if (!need(1) || !need(size_t(1) + p[i]))
+                    return false;
+                const size_t cch = p[i];
+                std::string q = "\"";
+                for (char c : biff5->decode8(std::string_view(reinterpret_cast<const char *>(p + i + 1), cch))) {
+                    if (c == '"')
+                        q += '"';
+                    q += c;
+                }
+                i += 1 + cch;
+                st.push_back(q + "\"");
+                break;
+            }
             if (!need(2))
                 return false;
             const size_t cch = p[i];
@@ -277,13 +307,27 @@ bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &ext
             const uint16_t ixti = u16(p + i);
             const uint32_t k = uint32_t(u16(p + i + 2)) | (uint32_t(u16(p + i + 4)) << 16);
             i += 6;
-            if (!externNames || ixti >= externNames->size() || k == 0 || k > (*externNames)[ixti].size())
+            if (biff5 || !externNames || ixti >= externNames->size() || k == 0 || k > (*externNames)[ixti].size())
                 return false;
             st.push_back((*externNames)[ixti][k - 1]);
             break;
         }
         case 0x24:
-        case 0x3A: {
+        case 0x3A:
+            if (biff5) {
+                std::string prefix;
+                if (base == 0x3A && (!need(17) || !sheet5(prefix)))
+                    return false;
+                if (!need(3))
+                    return false;
+                int row, col;
+                bool rr, cr;
+                ref5(i, row, col, rr, cr);
+                i += 3;
+                st.push_back(prefix + cellText(row, col, rr, cr));
+                break;
+            }
+            {
             std::string prefix;
             if (base == 0x3A) {
                 if (!need(2) || !sheetOf(u16(p + i), prefix))
@@ -298,7 +342,21 @@ bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &ext
             break;
         }
         case 0x25:
-        case 0x3B: {
+        case 0x3B:
+            if (biff5) {
+                std::string prefix;
+                if (base == 0x3B && (!need(20) || !sheet5(prefix)))
+                    return false;
+                if (!need(6))
+                    return false;
+                const uint16_t r1 = u16(p + i), r2 = u16(p + i + 2);
+                const uint8_t c1 = p[i + 4], c2 = p[i + 5];
+                i += 6;
+                st.push_back(prefix + cellText(r1 & 0x3FFF, c1, r1 & 0x8000, r1 & 0x4000) + ":" +
+                             cellText(r2 & 0x3FFF, c2, r2 & 0x8000, r2 & 0x4000));
+                break;
+            }
+            {
             std::string prefix;
             if (base == 0x3B) {
                 if (!need(2) || !sheetOf(u16(p + i), prefix))
@@ -314,34 +372,23 @@ bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &ext
             break;
         }
         case 0x2A:
-            if (!need(4))
-                return false;
-            i += 4;
-            st.push_back("#REF!");
-            break;
         case 0x2B:
-            if (!need(8))
-                return false;
-            i += 8;
-            st.push_back("#REF!");
-            break;
         case 0x3C:
-            if (!need(6))
+        case 0x3D: {   // references to deleted cells (BIFF5 and BIFF8 sizes)
+            static constexpr size_t kSize8[] = {4, 8, 6, 10}, kSize5[] = {3, 6, 17, 20};
+            const size_t k = base == 0x2A ? 0 : base == 0x2B ? 1 : base == 0x3C ? 2 : 3;
+            const size_t size = biff5 ? kSize5[k] : kSize8[k];
+            if (!need(size))
                 return false;
-            i += 6;
+            i += size;
             st.push_back("#REF!");
             break;
-        case 0x3D:
-            if (!need(10))
-                return false;
-            i += 10;
-            st.push_back("#REF!");
-            break;
+        }
         case 0x23: {   // a defined name
-            if (!need(4) || !names)
+            if (!need(biff5 ? 14 : 4) || !names)
                 return false;
-            const uint32_t k = uint32_t(u16(p + i)) | (uint32_t(u16(p + i + 2)) << 16);
-            i += 4;
+            const uint32_t k = biff5 ? u16(p + i) : uint32_t(u16(p + i)) | (uint32_t(u16(p + i + 2)) << 16);
+            i += biff5 ? 14 : 4;
             if (k == 0 || k > names->size() || (*names)[k - 1].empty())
                 return false;
             st.push_back((*names)[k - 1]);
@@ -350,6 +397,27 @@ bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &ext
         case 0x2C:     // references relative to the cell (shared formulas)
         case 0x2D: {
             const bool area = base == 0x2D;
+            if (biff5) {
+                if (!need(area ? 6 : 3) || baseRow < 0 || baseCol < 0)
+                    return false;
+                auto rowOf = [&](uint16_t r) {
+                    return r & 0x8000 ? (baseRow + (int16_t(uint16_t(r << 2)) >> 2)) & 0x3FFF : int(r & 0x3FFF);
+                };
+                auto colOf = [&](uint16_t r, uint8_t c) { return r & 0x4000 ? (baseCol + int8_t(c)) & 0xFF : int(c); };
+                if (area) {
+                    const uint16_t r1 = u16(p + i), r2 = u16(p + i + 2);
+                    const uint8_t c1 = p[i + 4], c2 = p[i + 5];
+                    i += 6;
+                    st.push_back(cellText(rowOf(r1), colOf(r1, c1), r1 & 0x8000, r1 & 0x4000) + ":" +
+                                 cellText(rowOf(r2), colOf(r2, c2), r2 & 0x8000, r2 & 0x4000));
+                } else {
+                    const uint16_t r = u16(p + i);
+                    const uint8_t c = p[i + 2];
+                    i += 3;
+                    st.push_back(cellText(rowOf(r), colOf(r, c), r & 0x8000, r & 0x4000));
+                }
+                break;
+            }
             if (!need(area ? 8 : 4) || baseRow < 0 || baseCol < 0)
                 return false;
             auto rowOf = [&](uint16_t r, uint16_t cf) { return cf & 0x8000 ? (baseRow + int16_t(r)) & 0xFFFF : int(r); };

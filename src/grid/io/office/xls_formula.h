@@ -10,6 +10,7 @@
 // cell is written with its value only.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,10 +60,18 @@ bool xlsxFormulaText(std::string_view text, const std::vector<std::string> &shee
 // (-1 when there is none). `externNames`: per EXTERNSHEET entry the add-in
 // function names of its SUPBOOK (empty for the others). A call by name
 // keeps the name as the file spells it.
+// Tokens of BIFF5 and BIFF7 workbooks (Excel 5.0 and 95) differ in the size
+// of references and names, name their sheets directly in 3D references, and
+// hold 8-bit strings in the workbook's code page (`decode8` turns them into
+// UTF-8). Pass one to decode such tokens.
+struct Biff5Tokens {
+    std::function<std::string(std::string_view)> decode8;
+};
 bool decodeXlsFormula(std::span<const uint8_t> rgce, const std::vector<int> &externSheets,
                       const std::vector<std::string> &sheetNames, std::string &text,
                       const std::vector<std::string> *names = nullptr, int row = -1, int col = -1,
-                      const std::vector<std::vector<std::string>> *externNames = nullptr);
+                      const std::vector<std::vector<std::string>> *externNames = nullptr,
+                      const Biff5Tokens *biff5 = nullptr);
 
 // The formula (without "=") as it reads in a cell `rows` rows down and
 // `cols` columns right: relative references move, absolute ones stay. False

@@ -3,6 +3,7 @@
 // not make sense is skipped or fails the whole import (never half a workbook).
 
 #include "grid/io/office/cfb.h"
+#include "grid/io/office/codepage.h"
 #include "grid/io/office/xls.h"
 #include "grid/io/office/xls_biff.h"
 #include "grid/io/office/xls_formula.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace grid::office {
 
@@ -218,6 +220,23 @@ bool recordString(const uint8_t *p, size_t n, bool shortCount, std::u16string &o
     return true;
 }
 
+// A BIFF5 string inside one record: an 8-bit or 16-bit count, then that many
+// bytes in the workbook's code page.
+bool byteString(const uint8_t *p, size_t n, bool shortCount, const CodePageDecoder &cp, std::string &out,
+                size_t *used = nullptr)
+{
+    const size_t at = shortCount ? 1 : 2;
+    if (n < at)
+        return false;
+    const size_t cch = shortCount ? p[0] : u16(p);
+    if (at + cch > n)
+        return false;
+    out = cp.decode(std::string_view(reinterpret_cast<const char *>(p + at), cch));
+    if (used)
+        *used = at + cch;
+    return true;
+}
+
 struct FontRec {
     FontSpec spec;
     uint16_t color = 0x7FFF;
@@ -240,25 +259,46 @@ struct SheetRef {
 bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
 {
     book = Book{};
-    if (!cfb::hasSignature(file)) {
-        error = "файл не является книгой Excel 97-2003 (XLS)";
-        return false;
-    }
-    cfb::Reader container;
-    if (!container.open(file, error))
-        return false;
+    // The workbook stream of a compound file ("Workbook" in BIFF8, "Book" in
+    // BIFF5 and BIFF7), or a bare record stream that some programs write.
     std::vector<uint8_t> stream;
-    if (!container.read("Workbook", stream, error)) {
-        error = "в файле нет книги BIFF8 (поток Workbook); форматы Excel 5.0 и старше не поддерживаются";
-        return false;
+    std::span<const uint8_t> ws;
+    if (cfb::hasSignature(file)) {
+        cfb::Reader container;
+        if (!container.open(file, error))
+            return false;
+        std::string ignored;
+        if (!container.read("Workbook", stream, ignored) && !container.read("Book", stream, ignored)) {
+            error = "в файле нет книги (потока Workbook или Book)";
+            return false;
+        }
+        ws = stream;
+    } else {
+        ws = file;
     }
-    std::span<const uint8_t> ws(stream);
     Records recs(ws);
     Record r;
-    if (!recs.next(r) || r.type != rec::Bof || r.size < 4 || u16(r.data) != 0x0600 || u16(r.data + 2) != 0x0005) {
-        error = "поток книги не начинается записью BIFF8";
+    if (!recs.next(r) || r.type != rec::Bof || r.size < 4 || (u16(r.data) != 0x0600 && u16(r.data) != 0x0500) ||
+        u16(r.data + 2) != 0x0005) {
+        error = "поток книги не начинается записью BIFF5 или BIFF8";
         return false;
     }
+    // BIFF5 and BIFF7 (Excel 5.0 and 95): 8-bit texts in the code page of
+    // the CODEPAGE record, no shared strings, older cell formats, names and
+    // formula tokens.
+    const bool biff5 = u16(r.data) == 0x0500;
+    const uint16_t bofVersion = u16(r.data);
+    std::unique_ptr<CodePageDecoder> cp = std::make_unique<CodePageDecoder>(1252);
+    // A string of a record: XLUnicodeString in BIFF8, bytes in BIFF5.
+    auto text = [&](const uint8_t *p, size_t n, bool shortCount, std::string &out, size_t *used = nullptr) {
+        if (biff5)
+            return byteString(p, n, shortCount, *cp, out, used);
+        std::u16string u;
+        if (!recordString(p, n, shortCount, u, used))
+            return false;
+        out = toUtf8(u);
+        return true;
+    };
 
     std::vector<FontRec> fonts;
     std::map<uint16_t, std::string> formats;
@@ -293,7 +333,11 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
         const uint8_t *d = r.data;
         const size_t n = r.size;
         switch (r.type) {
-        case rec::FilePass: error = "файл зашифрован"; return false;
+        case rec::FilePass: error = kXlsEncrypted; return false;
+        case rec::CodePage:
+            if (n >= 2 && biff5 && u16(d) != cp->codePage())
+                cp = std::make_unique<CodePageDecoder>(u16(d));
+            break;
         case rec::DateMode:
             if (n >= 2)
                 date1904 = u16(d) != 0;
@@ -312,20 +356,36 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
             f.color = u16(d + 4);
             f.spec.bold = u16(d + 6) >= 600;
             f.spec.underline = d[10] != 0;
-            std::u16string name;
-            if (recordString(d + 14, n - 14, true, name))
-                f.spec.name = toUtf8(name);
+            std::string name;
+            if (text(d + 14, n - 14, true, name))
+                f.spec.name = std::move(name);
             fonts.push_back(f);
             break;
         }
         case rec::Format: {
-            std::u16string code;
-            if (n >= 2 && formats.size() < 4096 && recordString(d + 2, n - 2, false, code))
-                formats[u16(d)] = toUtf8(code);
+            std::string code;
+            if (n >= 2 && formats.size() < 4096 && text(d + 2, n - 2, biff5, code))
+                formats[u16(d)] = std::move(code);
             break;
         }
         case rec::Xf:
-            if (n >= 20 && xfs.size() < 65536) {
+            if (biff5 && n >= 16 && xfs.size() < 65536) {
+                // BIFF5 keeps the same facts in 16 bytes, in another order;
+                // they are moved to where the BIFF8 record has them.
+                XfRec x;
+                x.font = u16(d);
+                x.format = u16(d + 2);
+                x.align = d[6];
+                const uint32_t area = u32(d + 8), lines = u32(d + 12);
+                const uint32_t left = (lines >> 3) & 7, right = (lines >> 6) & 7, top = lines & 7,
+                               bottom = (area >> 22) & 7;
+                const uint32_t leftColor = (lines >> 16) & 0x7F, rightColor = (lines >> 23) & 0x7F,
+                               topColor = (lines >> 9) & 0x7F, bottomColor = (area >> 25) & 0x7F;
+                x.border1 = left | (right << 4) | (top << 8) | (bottom << 12) | (leftColor << 16) | (rightColor << 23);
+                x.border2 = topColor | (bottomColor << 7) | (((area >> 16) & 0x3F) << 26);
+                x.fill = uint16_t(area & 0x7F);
+                xfs.push_back(x);
+            } else if (!biff5 && n >= 20 && xfs.size() < 65536) {
                 XfRec x;
                 x.font = u16(d);
                 x.format = u16(d + 2);
@@ -348,17 +408,19 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
         case rec::BoundSheet: {
             if (n < 8 || sheets.size() >= size_t(kMaxSheets))
                 break;
-            std::u16string name;
-            if (!recordString(d + 6, n - 6, true, name)) {
+            std::string name;
+            if (!text(d + 6, n - 6, true, name)) {
                 error = "повреждённая запись листа";
                 return false;
             }
             if (d[5] == 0)   // worksheets only; charts and macro sheets are skipped
-                sheets.push_back({u32(d), toUtf8(name)});
+                sheets.push_back({u32(d), std::move(name)});
             break;
         }
         case rec::ExternSheet:
-            if (n >= 2) {
+            // BIFF5 formulas name their sheets directly; its EXTERNSHEET
+            // records (one per reference, with a sheet name) are not needed.
+            if (n >= 2 && !biff5) {
                 const size_t count = std::min<size_t>(u16(d), (n - 2) / 6);
                 for (size_t i = 0; i < count; ++i) {
                     externSupBook.push_back(u16(d + 2 + 6 * i));
@@ -395,13 +457,18 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
             const size_t cch = d[3], cce = u16(d + 4);
             const uint16_t itab = u16(d + 8);
             NameRec nr;
-            const size_t cs = (d[14] & 1) ? 2 : 1;
-            if (15 + cch * cs + cce <= n) {
+            // hidden, function, command, built-in, or of one sheet only
+            const bool usable = !(flags & 0x2F) && itab == 0 && cch > 0;
+            if (biff5) {   // the name's bytes follow at once, without an option byte
+                if (14 + cch + cce <= n && usable) {
+                    nr.name = cp->decode(std::string_view(reinterpret_cast<const char *>(d + 14), cch));
+                    nr.rgce.assign(d + 14 + cch, d + 14 + cch + cce);
+                }
+            } else if (const size_t cs = (d[14] & 1) ? 2 : 1; 15 + cch * cs + cce <= n) {
                 std::u16string name(cch, u'\0');
                 for (size_t i = 0; i < cch; ++i)
                     name[i] = cs == 2 ? char16_t(u16(d + 15 + 2 * i)) : char16_t(d[15 + i]);
-                // hidden, function, command, built-in, or of one sheet only
-                if (!(flags & 0x2F) && itab == 0 && cch > 0) {
+                if (usable) {
                     nr.name = toUtf8(name);
                     nr.rgce.assign(d + 15 + cch * cs, d + 15 + cch * cs + cce);
                 } else if ((flags & 0x02) && cch > 0) {
@@ -504,11 +571,13 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
     for (uint16_t sb : externSupBook)
         externNames.push_back(sb < supBooks.size() && supBooks[sb].addIn ? supBooks[sb].names
                                                                          : std::vector<std::string>());
+    Biff5Tokens biff5Tokens{[&](std::string_view bytes) { return cp->decode(bytes); }};
+    const Biff5Tokens *tokens5 = biff5 ? &biff5Tokens : nullptr;
     for (const NameRec &nr : nameRecs) {
-        std::string text;
+        std::string formula;
         if (!nr.name.empty() && !nr.function &&
-            decodeXlsFormula(nr.rgce, externSheets, sheetNames, text, &names, -1, -1, &externNames))
-            book.names.emplace_back(nr.name, std::move(text));
+            decodeXlsFormula(nr.rgce, externSheets, sheetNames, formula, &names, -1, -1, &externNames, tokens5))
+            book.names.emplace_back(nr.name, std::move(formula));
     }
     for (const SheetRef &sr : sheets) {
         BookSheet bs;
@@ -518,8 +587,8 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
             return false;
         }
         Records sr2(ws, sr.pos);
-        if (!sr2.next(r) || r.type != rec::Bof || r.size < 4 || u16(r.data) != 0x0600) {
-            error = "лист \"" + sr.name + "\" не начинается записью BIFF8";
+        if (!sr2.next(r) || r.type != rec::Bof || r.size < 4 || u16(r.data) != bofVersion) {
+            error = "лист \"" + sr.name + "\" не начинается записью BOF";
             return false;
         }
         const bool worksheet = u16(r.data + 2) == 0x0010;
@@ -603,11 +672,12 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                 }
                 break;
             case rec::Label:
+            case rec::RString:   // a text with font runs: the runs are dropped
                 if (n >= 8) {
-                    std::u16string t;
-                    if (recordString(d + 6, n - 6, false, t)) {
+                    std::string t;
+                    if (text(d + 6, n - 6, false, t)) {
                         c.kind = ValueKind::Text;
-                        c.text = toUtf8(t);
+                        c.text = t;
                         if (!addCell(u16(d), u16(d + 2), u16(d + 4), std::move(c)))
                             return false;
                     }
@@ -666,9 +736,9 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                     } else if (res[0] == 0) {
                         c.kind = ValueKind::Text;
                         if (sr2.peek() == rec::String && sr2.next(sr3)) {
-                            std::u16string t;
-                            if (recordString(sr3.data, sr3.size, false, t))
-                                c.text = toUtf8(t);
+                            std::string t;
+                            if (text(sr3.data, sr3.size, false, t))
+                                c.text = t;
                         }
                     } else if (res[0] == 1) {
                         c.kind = ValueKind::Bool;
@@ -693,10 +763,11 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                             else
                                 rgce = {};
                         }
-                        std::string text;
+                        std::string formula;
                         if (!rgce.empty() &&
-                            decodeXlsFormula(rgce, externSheets, sheetNames, text, &names, row, col, &externNames))
-                            c.formula = std::move(text);
+                            decodeXlsFormula(rgce, externSheets, sheetNames, formula, &names, row, col, &externNames,
+                                             tokens5))
+                            c.formula = std::move(formula);
                     }
                     if (!addCell(row, col, u16(d + 4), std::move(c)))
                         return false;
@@ -726,6 +797,8 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
                 }
                 break;
             case rec::Dimensions:
+                if (biff5)
+                    break;   // 16-bit rows there; the reservation is only a help
                 // Room for the cells of the used range at once, bounded by
                 // what the rest of the stream holds at six bytes a cell (the
                 // size in MULRK; sparser records let the list grow as usual).

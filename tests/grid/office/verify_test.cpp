@@ -5,6 +5,8 @@
 
 #include "office_fixture.h"
 
+#include "grid/core/file_util.h"
+#include "grid/io/office/cfb.h"
 #include "grid/io/office/office.h"
 
 #include <gtest/gtest.h>
@@ -413,4 +415,30 @@ TEST(OfficeFixtures, Excel95WorkbookKeepsFormulasNamesAndFormatting)
     EXPECT_NEAR(wb.columnWidth(0, 0), 24.25, 0.01);   // 25 with the cell padding
     EXPECT_NEAR(wb.rowHeight(0, 2), 30, 0.01);
     EXPECT_TRUE(wb.sheet(0).merges().find(3, 0).has_value());
+}
+
+// Some programs write the workbook's record stream without the compound file
+// around it: it reads the same.
+TEST(OfficeFixtures, BareRecordStreamReadsLikeTheCompoundFile)
+{
+    const std::string path = std::string(OFFICE_TEST_DIR) + "/fixtures/report95.xls";
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(readFileCapped(path, 1 << 20, file, &error)) << error;
+    office::cfb::Reader container;
+    ASSERT_TRUE(container.open(file, error)) << error;
+    std::vector<uint8_t> stream;
+    ASSERT_TRUE(container.read("Book", stream, error)) << error;
+    TempDir dir;
+    {
+        std::FILE *f = std::fopen(dir.file("bare.xls").c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(stream.data(), 1, stream.size(), f);
+        std::fclose(f);
+    }
+    Workbook a, b;
+    ASSERT_TRUE(office::importExcel(a, path, &error)) << error;
+    ASSERT_TRUE(office::importExcel(b, dir.file("bare.xls"), &error)) << error;
+    EXPECT_EQ(firstDifference(expectedFacts(a, true), expectedFacts(b, true)), "");
+    EXPECT_EQ(b.formula(0, 1, 6), "=Данные!A1*3");
 }

@@ -114,6 +114,10 @@ bool same(Seen a, Seen b, bool boolAsNumber, double tolerance)
                 s->value = s->value == "1" ? "0x1p+0" : "0x0p+0";
             }
     }
+    // An empty text result is saved by some writers as no value at all.
+    auto emptyText = [](const Seen &s) { return s.kind == 0 || (s.kind == 'T' && s.value.empty()); };
+    if (emptyText(a) && emptyText(b))
+        return true;
     if (a.kind != b.kind)
         return false;
     if (a.kind != 'N')

@@ -351,6 +351,11 @@ TEST(OfficeFixtures, ReadAsXlrdAndOpenpyxlReadThemAndShownAsTheirAuthorsSawThem)
     std::vector<Shown> formatCells;
     for (int i = 0; i < int(std::size(formats)); ++i)
         formatCells.push_back({0, 1, i, formats[i]});
+    // The label "0.000" is read as the text it is, but our exports write a
+    // text that reads as a number as that number, so it is left out of the
+    // comparison with what an export would carry.
+    formatCells.push_back({0, 0, 18, "0.000"});
+    const std::set<std::string> numericLabel = {"0\t18\t0\t"};
     std::vector<Shown> percentsLo = percents;
     percentsLo.push_back({0, 1, 4, "194,8%"});   // a formula over a percent cell, with its cached result
     const std::vector<Shown> report95 = {{0, 0, 0, "Показатель"}, {0, 1, 1, "97,4%"},     {0, 1, 2, "15.03.2024"},
@@ -360,7 +365,8 @@ TEST(OfficeFixtures, ReadAsXlrdAndOpenpyxlReadThemAndShownAsTheirAuthorsSawThem)
         // openpyxl turns serial 60, the 29 February 1900 of the office
         // programs, into 59 on its way through a date.
         {"percent.xlsx", percents},    {"percent-lo.xls", percentsLo}, {"dates1900.xlsx", dates, {"0\t3\t1\t"}},
-        {"dates1900-lo.xls", dates},   {"formats.xlsx", formatCells},  {"formats-lo.xls", formatCells},
+        {"dates1900-lo.xls", dates},   {"formats.xlsx", formatCells, numericLabel},
+        {"formats-lo.xls", formatCells, numericLabel},
         {"report95.xls", report95},
     };
     int opened = 0, matched = 0;

@@ -14,6 +14,7 @@
 #include "objectmodel/ssApplication.h"
 #include "tarnwick/sdFindDialogs.h"
 #include "tarnwick/sdHelp.h"
+#include "tarnwick/panels/sdPreview.h"
 #include "tarnwick/sdLayoutCombo.h"
 #include "tarnwick/ssOperations.h"
 
@@ -406,7 +407,13 @@ void TfrmTarnwick::mnuFilePageSetupClick() { ShowPreview(true); }
 
 void TfrmTarnwick::mnuFilePrintClick() { PrintSheet(); }
 
-void TfrmTarnwick::ShowPreview(bool) { Fail(QStringLiteral("Предварительный просмотр недоступен")); }
+void TfrmTarnwick::ShowPreview(bool withPrintSettings)
+{
+    // The designer's grid is edited in place: an open cell editor commits
+    // first, so the preview shows what the user typed.
+    SpreadSheet->commitEditing();
+    ShowPrintPreview(SpreadSheet, withPrintSettings);
+}
 
 void TfrmTarnwick::PrintSheet()
 {

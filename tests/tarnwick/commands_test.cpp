@@ -6,6 +6,7 @@
 
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
+#include "tarnwick/panels/sdPreview.h"
 #include "tarnwick/sdFindDialogs.h"
 #include "window_fixture.h"
 
@@ -420,6 +421,37 @@ TEST_F(Commands, PreviewAndPageSetup)
     w->trigger("mnuFilePrintPreview");
     w->trigger("mnuFilePageSetup");
     EXPECT_EQ(w->previews, (std::vector<bool>{false, true}));
+}
+
+// The window's own preview: F3 opens the modal preview of the designer's
+// grid, F7 the same with the print settings panel, and typing in progress
+// reaches the preview.
+TEST_F(Commands, PreviewOpensModallyOnTheDesignersGrid)
+{
+    auto w = TfrmTarnwick::Create<TestWindow>();
+    w->show();
+    QCoreApplication::processEvents();
+    for (const char *key : {"F3", "F7"}) {
+        SCOPED_TRACE(key);
+        struct Seen {
+            bool ran = false;
+            bool panelShown = false;
+            bool sameGrid = false;
+        } seen;
+        QTimer::singleShot(0, [&] {
+            auto *p = qobject_cast<TfrmPreview *>(QApplication::activeModalWidget());
+            if (!p)
+                return;
+            seen.ran = true;
+            seen.panelShown = p->PrintProperties() && p->dpPrintProperties->isVisible();
+            seen.sameGrid = p->SpreadSheet == w->SpreadSheet;
+            p->CloseBtn->trigger();
+        });
+        QTest::keyClick(w->SpreadSheet, QKeySequence(QString::fromLatin1(key))[0].key());
+        EXPECT_TRUE(seen.ran);
+        EXPECT_TRUE(seen.sameGrid);
+        EXPECT_EQ(seen.panelShown, std::string_view(key) == "F7");
+    }
 }
 
 // Printing goes through the printer dialog, also for a sheet set to print

@@ -120,7 +120,7 @@ TSpreadSheet::TSpreadSheet(QWidget *parent) : grid::widget::TGridControl(parent)
     FCalculator = std::make_unique<grid::calc::InstalledCalculator>(engine().workbook());
     grid::io::installWorkbookFileMembers(engine());
     grid::office::installOfficeMembers(engine());
-    grid::print::installPrintMembers(engine());
+    grid::print::installPrintMembers(engine(), printOwnerDraw());
     FSheets = CreateSheets(*this);
 }
 

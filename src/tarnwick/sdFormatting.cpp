@@ -406,7 +406,9 @@ void TfrmTarnwick::SpreadSheetDrawItem(int, int, QPainter *hDC, int Left, int To
     const double left = Left * dpiX / 1440.0, right = Right * dpiX / 1440.0;
     const double top = Top * dpiY / 1440.0, bottom = Bottom * dpiY / 1440.0;
     hDC->save();
-    hDC->setPen(QPen(Qt::black, 0));
+    // A hairline on the screen; on a printer's device one screen pixel's
+    // width, which a one-dot line at 600 or 1200 dpi would not show.
+    hDC->setPen(QPen(Qt::black, dpiX > 144 ? dpiX / 96.0 : 0, Qt::SolidLine, Qt::FlatCap));
     hDC->setBrush(Qt::NoBrush);
     if (Style == 1)
         hDC->drawLine(QPointF(left, top), QPointF(right, bottom));

@@ -3,6 +3,7 @@
 
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
+#include "grid/print/page_painter.h"
 #include "tarnwick/sdColorCombo.h"
 #include "window_fixture.h"
 
@@ -554,6 +555,62 @@ TEST_F(Formatting, DiagonalAtPrinterResolution)
     EXPECT_LT(qGray(image.pixel(1318, 719)), 100);
     // A whole number of twips per pixel would have drawn on to here.
     EXPECT_EQ(qGray(image.pixel(1500, 822)), 255);
+}
+
+// On paper and in the preview the page painter hands owner-drawn cells to
+// the same handler: the rectangle comes in twips of the printer's device,
+// the line lands on the page through the cell's centre, and only the
+// owner-drawn cell is handed over.
+TEST_F(Formatting, DiagonalPrintsThroughTheDrawHandler)
+{
+    sheet->GetCell(2, 2)->GetFormat()->SetCellType(11);
+    sheet->GetCell(2, 2)->GetFormat()->SetOwnerDrawKind(1);
+    sheet->GetCell(4, 2)->SetValue(grid::Variant("текст"));
+    struct Call {
+        int col, row, left, top, right, bottom, kind;
+    };
+    std::vector<Call> calls;
+    QObject::connect(w->SpreadSheet, &ss::TSpreadSheet::OnDrawItem,
+                     [&](int c, int r, QPainter *, int l, int t, int rt, int b, int kind) {
+                         calls.push_back({c, r, l, t, rt, b, kind});
+                     });
+    grid::print::PagePainter pages(w->SpreadSheet->workbook(), w->SpreadSheet->workbook().activeSheet());
+    pages.setOwnerDraw(w->SpreadSheet->printOwnerDraw());
+    constexpr int dpi = 600;
+    QImage image(int(8.27 * dpi), int(11.69 * dpi), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        grid::print::usePointUnits(p);
+        pages.paintPage(p, 0);
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    const Call &c = calls[0];
+    EXPECT_EQ(c.col, 3);   // 1-based
+    EXPECT_EQ(c.row, 3);
+    EXPECT_EQ(c.kind, 1);
+    // The printed cell is as wide and tall as on the screen at 96 dots per
+    // inch (15 twips a pixel), give or take the rounding of its points.
+    const QRect screen = w->SpreadSheet->gridGeometry().cellRect(2, 2);
+    EXPECT_NEAR(c.right - c.left, (screen.width() + 1) * 15, 40);
+    EXPECT_NEAR(c.bottom - c.top, (screen.height() + 1) * 15, 40);
+    auto dark = [&](double xTwips, double yTwips) {
+        const QPoint at(qRound(xTwips * dpi / 1440.0), qRound(yTwips * dpi / 1440.0));
+        int best = 255;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (image.rect().contains(at + QPoint(dx, dy)))
+                    best = std::min(best, qGray(image.pixel(at + QPoint(dx, dy))));
+        return best < 100;
+    };
+    for (double t : {0.1, 0.5, 0.9}) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(dark(c.left + t * (c.right - c.left), c.top + t * (c.bottom - c.top)));
+    }
+    // The other diagonal is not there.
+    EXPECT_FALSE(dark(c.left + 0.2 * (c.right - c.left), c.top + 0.8 * (c.bottom - c.top)));
 }
 
 } // namespace

@@ -111,6 +111,7 @@ void PagePainter::paintPage(QPainter &p, int index) const
     PaintOptions opt;
     opt.gridLines = wb_.sheetSetting(sheet_, m::PrintGrid).toBool();
     opt.colour = colour;
+    opt.ownerDraw = ownerDraw_;
     cells.paint(p, block, opt);
     if (wb_.sheetSetting(sheet_, m::PrintBorder).toBool()) {
         p.setPen(QPen(Qt::black, 1.0));

@@ -4,6 +4,7 @@
 // points; the printer, the PDF writer and the preview all use it.
 
 #include "grid/print/pagination.h"
+#include "grid/print/sheet_painter.h"
 
 #include <QString>
 
@@ -31,6 +32,9 @@ public:
     // the machine when not set.
     void setClock(std::string date, std::string time);
 
+    // Who draws the owner-drawn cells; without one they show their text only.
+    void setOwnerDraw(OwnerDraw draw) { ownerDraw_ = std::move(draw); }
+
     // Paints page `index` (0-based). The painter's unit must be one point with
     // the origin at the paper's top-left corner (see beginPointPainter).
     void paintPage(QPainter &p, int index) const;
@@ -40,6 +44,7 @@ private:
     int sheet_;
     Layout layout_;
     std::string date_, time_;
+    OwnerDraw ownerDraw_;
 };
 
 // Scales a painter on `device` so that one unit is one point.

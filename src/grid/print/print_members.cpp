@@ -21,7 +21,7 @@ Variant pageCountMember(GridControl &grid, DispatchCall::Kind kind, std::span<Va
     return Variant(PagePainter(grid.workbook(), sheet).pageCount());
 }
 
-Variant printMember(GridControl &grid, DispatchCall::Kind, std::span<Variant> args)
+Variant printMember(GridControl &grid, std::span<Variant> args, const OwnerDraw &ownerDraw)
 {
     const Workbook &wb = grid.workbook();
     const int sheet = grid.addressedSheet();
@@ -46,15 +46,19 @@ Variant printMember(GridControl &grid, DispatchCall::Kind, std::span<Variant> ar
     }
     const int from = printer.printRange() == QPrinter::PageRange ? printer.fromPage() : 0;
     const int to = printer.printRange() == QPrinter::PageRange ? printer.toPage() : 0;
-    return Variant(printSheet(wb, sheet, printer, nullptr, from, to));
+    return Variant(printSheet(wb, sheet, printer, nullptr, from, to,
+                              [&](PagePainter &pages) { pages.setOwnerDraw(ownerDraw); }));
 }
 
 } // namespace
 
-void installPrintMembers(GridControl &grid)
+void installPrintMembers(GridControl &grid, OwnerDraw ownerDraw)
 {
     grid.setHandler(member::PageCount, pageCountMember);
-    grid.setHandler(member::Print, printMember);
+    grid.setHandler(member::Print, [ownerDraw = std::move(ownerDraw)](GridControl &g, DispatchCall::Kind,
+                                                                      std::span<Variant> args) {
+        return printMember(g, args, ownerDraw);
+    });
 }
 
 } // namespace grid::print

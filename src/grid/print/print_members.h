@@ -9,9 +9,11 @@
 // cancelled or the printer cannot be opened.
 
 #include "grid/core/grid_control.h"
+#include "grid/print/sheet_painter.h"
 
 namespace grid::print {
 
-void installPrintMembers(GridControl &grid);
+// `ownerDraw` draws the owner-drawn cells on the printed pages.
+void installPrintMembers(GridControl &grid, OwnerDraw ownerDraw = {});
 
 } // namespace grid::print

@@ -307,6 +307,13 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
         }
         const std::string text = wb_.displayText(sheet_, c, r);
         const int type = wb_.cellType(sheet_, c, r);
+        if (type == celltype::OwnerDrawn && opt.ownerDraw) {
+            const QRectF box = cellRect(area);
+            p.save();
+            p.setClipRect(box, Qt::IntersectClip);
+            opt.ownerDraw(c, r, p, box, int(wb_.cellSetting(sheet_, c, r, m::OwnerDrawKind).toInt()));
+            p.restore();
+        }
         if (type == celltype::CheckBox || type == celltype::Button) {
             paintControlCell(p, wb_, sheet_, cellRect(area), c, r, type);
             return;

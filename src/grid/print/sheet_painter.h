@@ -15,6 +15,8 @@
 #include <QFont>
 #include <QPen>
 
+#include <functional>
+
 class QPainter;
 class QPaintDevice;
 
@@ -48,10 +50,17 @@ bool decodePicture(const Picture &pic, QImage &out, QString *error = nullptr);
 // them, or a picture larger than the cell), else at its own size, centred.
 QRectF pictureTarget(const QSizeF &image, const QRectF &box, bool stretch, bool keepAspect);
 
+// Draws an owner-drawn cell (type 11): its column and row (0-based), the
+// painter, the cell's rectangle in the painter's units (clipped to it) and
+// the cell's owner-draw kind (member 173). The grid widget turns it into its
+// draw-item event, so owner-drawn cells print as they show.
+using OwnerDraw = std::function<void(int col, int row, QPainter &p, const QRectF &cell, int kind)>;
+
 struct PaintOptions {
     bool gridLines = true;
     bool colour = true;
     QColor gridColor = QColor(192, 192, 192);
+    OwnerDraw ownerDraw;
 };
 
 class SheetPainter {

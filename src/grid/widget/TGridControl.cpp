@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace grid::widget {
 
@@ -402,6 +403,25 @@ void TGridControl::renderViewport(QPainter &p, const QRect &dirty)
                         units::pixelsToTwips(rect.right() + 1, dx), units::pixelsToTwips(rect.bottom() + 1, dy), kind);
     };
     paintGrid(p, workbook(), sheetIndex(), g, looks_, dirty, opt);
+}
+
+print::OwnerDraw TGridControl::printOwnerDraw()
+{
+    return [self = QPointer<TGridControl>(this)](int c, int r, QPainter &dc, const QRectF &cell, int kind) {
+        if (!self)
+            return;
+        // The page painter works in points; the handler expects the device's
+        // own pixels, as a screen painter has them.
+        const QRectF device = dc.transform().mapRect(cell);
+        const double dx = dc.device() ? dc.device()->logicalDpiX() : 96;
+        const double dy = dc.device() ? dc.device()->logicalDpiY() : 96;
+        auto twips = [](double pixels, double dpi) { return int(std::lround(pixels * 1440.0 / dpi)); };
+        dc.save();
+        dc.resetTransform();
+        emit self->OnDrawItem(c + 1, r + 1, &dc, twips(device.left(), dx), twips(device.top(), dy),
+                              twips(device.right(), dx), twips(device.bottom(), dy), kind);
+        dc.restore();
+    };
 }
 
 void TGridControl::paintEvent(QPaintEvent *e)

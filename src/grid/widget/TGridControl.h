@@ -26,6 +26,7 @@
 #include "grid/widget/grid_navigation.h"
 #include "grid/widget/qt_text_measurer.h"
 #include "grid/widget/write_gate.h"
+#include "grid/print/sheet_painter.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -140,6 +141,11 @@ public:
     // The window that shows the whole text of a cut cell (277), null before
     // the first tip.
     QLabel *textTip() const { return tip_; }
+
+    // Owner-drawn cells on paper and in the preview: raises OnDrawItem with
+    // the cell's rectangle in twips of the painter's device, the painter set
+    // to device pixels, as on the screen.
+    print::OwnerDraw printOwnerDraw();
 
 signals:
     // The active cell or the selection of the displayed sheet changed, or

@@ -27,9 +27,10 @@ TGridPreview::TGridPreview(QWidget *parent) : QAbstractScrollArea(parent)
 
 TGridPreview::~TGridPreview() = default;
 
-void TGridPreview::setGrid(GridControl *grid)
+void TGridPreview::setGrid(GridControl *grid, print::OwnerDraw ownerDraw)
 {
     grid_ = grid;
+    ownerDraw_ = std::move(ownerDraw);
     refresh();
 }
 
@@ -38,6 +39,8 @@ void TGridPreview::refresh()
     pages_.reset();
     if (grid_ && grid_->workbook().validSheet(grid_->addressedSheet()))
         pages_ = std::make_unique<print::PagePainter>(grid_->workbook(), grid_->addressedSheet());
+    if (pages_)
+        pages_->setOwnerDraw(ownerDraw_);
     if (pageShown_ > pageCount())
         pageShown_ = std::max(1, pageCount());
     relayout();
@@ -202,7 +205,7 @@ void TGridPreview::setProperty(MemberId id, const Variant &value, std::span<cons
     case GridWindow: {
         handle_ = value.toInt();
         TGridControl *control = TGridControl::fromWindowHandle(handle_);
-        setGrid(control ? &control->engine() : nullptr);
+        setGrid(control ? &control->engine() : nullptr, control ? control->printOwnerDraw() : print::OwnerDraw());
         return;
     }
     case ZoomPercent: setZoomPercent(int(value.toInt())); return;

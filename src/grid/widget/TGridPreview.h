@@ -13,6 +13,8 @@
 
 #include "grid/core/dispatch.h"
 
+#include "grid/print/sheet_painter.h"
+
 #include <QAbstractScrollArea>
 
 #include <functional>
@@ -42,7 +44,8 @@ public:
     explicit TGridPreview(QWidget *parent = nullptr);
     ~TGridPreview() override;
 
-    void setGrid(GridControl *grid);     // nullptr: shows nothing
+    // nullptr: shows nothing. `ownerDraw` draws the owner-drawn cells.
+    void setGrid(GridControl *grid, print::OwnerDraw ownerDraw = {});
     GridControl *grid() const { return grid_; }
     int pageCount() const;
     // Takes the grid's current content and settings: repaginates and repaints.
@@ -82,6 +85,7 @@ private:
     GridControl *grid_ = nullptr;
     int64_t handle_ = 0;
     std::unique_ptr<print::PagePainter> pages_;
+    print::OwnerDraw ownerDraw_;
     int zoomMode_ = WholePage;
     int zoomPercent_ = 100;
     int pageShown_ = 1;

@@ -1,7 +1,8 @@
 """Reads a workbook with Debian's office readers (xlrd for .xls, openpyxl for
 .xlsx) and prints what they see, one line per fact, for the verification
 tests:  S sheet name | C sheet row col kind value | F sheet row col formula |
-M sheet row1 row2 col1 col2.  Numbers are printed as hexadecimal floats so
+M sheet row1 row2 col1 col2 | D sheet row col down|up (a diagonal border
+line).  Numbers are printed as hexadecimal floats so
 that every bit is compared."""
 import sys
 
@@ -19,6 +20,11 @@ def read_xls(path):
             for c in range(sh.ncols):
                 cell = sh.cell(r, c)
                 t = cell.ctype
+                border = book.xf_list[cell.xf_index].border
+                if border.diag_line_style:
+                    for flag, name in ((border.diag_down, "down"), (border.diag_up, "up")):
+                        if flag:
+                            print("D\t%d\t%d\t%d\t%s" % (si, r, c, name))
                 if t in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
                     continue
                 if t == xlrd.XL_CELL_TEXT:
@@ -50,6 +56,11 @@ def read_xlsx(path):
                     print("F\t%d\t%d\t%d\t%s" % (si, cell.row - 1, cell.column - 1, esc(f[1:])))
         for row in ws.iter_rows():
             for cell in row:
+                b = cell.border
+                if b is not None and b.diagonal is not None and b.diagonal.style:
+                    for flag, name in ((b.diagonalDown, "down"), (b.diagonalUp, "up")):
+                        if flag:
+                            print("D\t%d\t%d\t%d\t%s" % (si, cell.row - 1, cell.column - 1, name))
                 v = cell.value
                 if v is None:
                     continue

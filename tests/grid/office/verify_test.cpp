@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <tuple>
 #include <sstream>
 
 using namespace grid;
@@ -250,6 +251,27 @@ std::set<std::string> only(const std::set<std::string> &facts, const std::string
         out.insert(f);
     }
     return out;
+}
+
+// The designer's diagonals (owner-drawn cells of kind 1 and 2) are diagonal
+// borders to the office programs, in both formats.
+TEST(OfficeVerify, OwnerDrawnDiagonalsAreDiagonalBorders)
+{
+    ASSERT_TRUE(hasPythonModule("openpyxl") && hasPythonModule("xlrd")) << "python3-openpyxl or python3-xlrd missing";
+    TempDir dir;
+    Workbook wb;
+    for (auto [c, r, kind] : {std::tuple{1, 1, 1}, std::tuple{2, 3, 2}}) {
+        wb.setCellSetting(0, Rect::cell(c, r), member::CellType, Variant(int64_t(celltype::OwnerDrawn)));
+        wb.setCellSetting(0, Rect::cell(c, r), member::OwnerDrawKind, Variant(int64_t(kind)));
+    }
+    wb.setCellSetting(0, Rect::cell(3, 3), member::OwnerDrawKind, Variant(int64_t(1)));   // not owner-drawn
+    wb.setValue(0, 0, 0, CellValue::ofText("x"));
+    const std::set<std::string> expected = {"D\t0\t1\t1\tdown", "D\t0\t3\t2\tup"};
+    for (const char *ext : {"xls", "xlsx"}) {
+        const std::string file = dir.file(std::string("diagonals.") + ext);
+        ASSERT_TRUE(office::exportExcel(wb, file)) << ext;
+        EXPECT_EQ(only(readFacts(ext, file), "D"), expected) << ext;
+    }
 }
 
 // LibreOffice Calc opens our .xls and .xlsx and saves each in both formats

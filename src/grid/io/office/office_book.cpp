@@ -178,6 +178,14 @@ Look lookAt(const Workbook &wb, int s, int c, int r)
     case celltype::Scientific: l.decimals = int(get(member::ScientificDecPlaces).toInt()); break;
     case celltype::Date: l.century = get(member::DateCentury).toBool(); break;
     case celltype::Time: l.seconds = get(member::TimeShowSeconds).toBool(); break;
+    case celltype::OwnerDrawn: {
+        // The designer draws its diagonal borders in owner-drawn cells; the
+        // office programs have them as a border of the cell.
+        const int kind = int(get(member::OwnerDrawKind).toInt());
+        if (kind == 1 || kind == 2)
+            l.diagonal = kind;
+        break;
+    }
     default: break;
     }
     l.decimals = std::clamp(l.decimals, 0, 15);

@@ -42,6 +42,7 @@ struct Look {
     std::string currency;            // currency symbol ("" the locale's)
     bool century = true;             // date: four-digit year
     bool seconds = true;             // time: seconds shown
+    int diagonal = 0;                // an owner-drawn cell's diagonal line: 1 down, 2 up
     bool operator==(const Look &) const = default;
 };
 

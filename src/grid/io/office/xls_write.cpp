@@ -251,6 +251,11 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
         x.border1 = uint32_t(bs[0]) | (uint32_t(bs[1]) << 4) | (uint32_t(bs[2]) << 8) | (uint32_t(bs[3]) << 12) |
                     (uint32_t(bc[0]) << 16) | (uint32_t(bc[1]) << 23);
         x.border2 = uint32_t(bc[2]) | (uint32_t(bc[3]) << 7);
+        if (l.diagonal) {
+            // Direction (1 down, 2 up), then a thin black line.
+            x.border1 |= uint32_t(l.diagonal) << 30;
+            x.border2 |= (uint32_t(palette.index(0)) << 14) | (uint32_t(1) << 21);
+        }
         if (l.fill != kNoColor) {
             x.border2 |= uint32_t(1) << 26;
             x.fill = uint16_t(palette.index(l.fill) | (65 << 7));

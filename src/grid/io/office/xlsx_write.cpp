@@ -234,7 +234,9 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
                 if (it == fills.end())
                     fills.push_back(l.fill);
             }
+            // The four sides and, as a fifth line, the diagonal's direction.
             std::vector<BorderLine> b(l.border, l.border + 4);
+            b.push_back(BorderLine{l.diagonal, 0});
             auto bit = std::find(borders.begin(), borders.end(), b);
             const size_t bi = size_t(bit - borders.begin());
             if (bit == borders.end())
@@ -291,7 +293,8 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
                   "\"/><bgColor indexed=\"64\"/></patternFill></fill>";
         st += "</fills><borders count=\"" + std::to_string(borders.size()) + "\">";
         for (const auto &b : borders) {
-            st += "<border>";
+            const int diagonal = b[4].style;
+            st += diagonal == 1 ? "<border diagonalDown=\"1\">" : diagonal == 2 ? "<border diagonalUp=\"1\">" : "<border>";
             const char *names[4] = {"left", "right", "top", "bottom"};
             for (int k = 0; k < 4; ++k) {
                 const int os = officeBorderStyle(b[size_t(k)].style);
@@ -302,7 +305,8 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
                           argb(b[size_t(k)].color) + "\"/></" + names[k] + ">";
                 }
             }
-            st += "<diagonal/></border>";
+            st += diagonal ? "<diagonal style=\"thin\"><color rgb=\"FF000000\"/></diagonal></border>"
+                           : "<diagonal/></border>";
         }
         st += "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
               "</cellStyleXfs><cellXfs count=\"" +

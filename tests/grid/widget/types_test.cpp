@@ -471,7 +471,7 @@ TEST_F(TypesTest, PrintingShowsCheckBoxesPicturesAndHidesPasswords)
     {
         QPainter p(&img);
         p.scale(scale, scale);
-        painter.paint(p, block, print::PaintOptions{false, true, QColor()});
+        painter.paint(p, block, print::PaintOptions{false, true, QColor(), {}});
     }
     auto cellPx = [&](int c, int r) {
         double x = 0;

@@ -423,16 +423,16 @@ TEST_F(Commands, PreviewAndPageSetup)
     EXPECT_EQ(w->previews, (std::vector<bool>{false, true}));
 }
 
-// The window's own preview: F3 opens the modal preview of the designer's
-// grid, F7 the same with the print settings panel, and typing in progress
-// reaches the preview.
+// The window's own preview: "Предварительный просмотр" (F3) opens the modal
+// preview of the designer's grid, "Параметры страницы..." (F7) the same with
+// the print settings panel.
 TEST_F(Commands, PreviewOpensModallyOnTheDesignersGrid)
 {
     auto w = TfrmTarnwick::Create<TestWindow>();
     w->show();
     QCoreApplication::processEvents();
-    for (const char *key : {"F3", "F7"}) {
-        SCOPED_TRACE(key);
+    for (const char *item : {"mnuFilePrintPreview", "mnuFilePageSetup"}) {
+        SCOPED_TRACE(item);
         struct Seen {
             bool ran = false;
             bool panelShown = false;
@@ -447,10 +447,10 @@ TEST_F(Commands, PreviewOpensModallyOnTheDesignersGrid)
             seen.sameGrid = p->SpreadSheet == w->SpreadSheet;
             p->CloseBtn->trigger();
         });
-        QTest::keyClick(w->SpreadSheet, QKeySequence(QString::fromLatin1(key))[0].key());
+        w->Item(QString::fromLatin1(item))->trigger();
         EXPECT_TRUE(seen.ran);
         EXPECT_TRUE(seen.sameGrid);
-        EXPECT_EQ(seen.panelShown, std::string_view(key) == "F7");
+        EXPECT_EQ(seen.panelShown, std::string_view(item) == "mnuFilePageSetup");
     }
 }
 

@@ -234,6 +234,8 @@ struct GridControl::Members {
         case member::MaxCol: return Variant(wb.sheet(sheet(g, id)).colCount());
         case member::MaxRow: return Variant(wb.sheet(sheet(g, id)).rowCount());
         case member::SheetName: return Variant(wb.sheet(sheet(g, id)).name());
+        case member::CanUndo: return Variant(wb.canUndo());
+        case member::CanRedo: return Variant(wb.canRedo());
         default: return Variant(int64_t(wb.sheet(sheet(g, id)).changeCounter()));
         }
     }
@@ -641,6 +643,10 @@ struct GridControl::Members {
         g.addr_ = Address{};
         return {};
     }
+    static Variant history(GridControl &g, MemberId id, std::span<Variant>)
+    {
+        return Variant(id == member::Undo ? g.wb_->undo() : g.wb_->redo());
+    }
     static Variant savePicture(GridControl &, MemberId id, std::span<Variant> a)
     {
         Picture p = arg(a, 0, id).toPicture();
@@ -745,6 +751,10 @@ struct GridControl::Members {
             {member::MoveSheets, {nullptr, nullptr, sheets}},
             {member::ClearAll, {nullptr, nullptr, clearAll}},
             {member::SavePicture, {nullptr, nullptr, savePicture}},
+            {member::Undo, {nullptr, nullptr, history}},
+            {member::Redo, {nullptr, nullptr, history}},
+            {member::CanUndo, {getState, setState, nullptr}},
+            {member::CanRedo, {getState, setState, nullptr}},
         };
         for (const Special &sp : specials)
             t[sp.id] = sp.e;
@@ -754,7 +764,10 @@ struct GridControl::Members {
 
 // ---------------------------------------------------------------------------
 
-GridControl::GridControl() : wb_(std::make_unique<Workbook>()) {}
+GridControl::GridControl() : wb_(std::make_unique<Workbook>())
+{
+    wb_->setHistoryEnabled(true);
+}
 
 GridControl::~GridControl() = default;
 

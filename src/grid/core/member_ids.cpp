@@ -257,6 +257,12 @@ constexpr MemberInfo kMembers[] = {
     {member::MoveSheets, "MoveSheets", K::Method, S::Control, T::Bool, 0, nullptr, nullptr},
     {member::ApplyToSheet, "ApplyToSheet", K::Method, S::Control, T::Bool, 0, nullptr, nullptr},
     {member::SavePicture, "SavePicture", K::Method, S::Control, T::Bool, 0, nullptr, nullptr},
+
+    // the undo history
+    {member::Undo, "Undo", K::Method, S::Control, T::Bool, 0, nullptr, nullptr},
+    {member::Redo, "Redo", K::Method, S::Control, T::Bool, 0, nullptr, nullptr},
+    {member::CanUndo, "CanUndo", K::Property, S::Control, T::Bool, 0, nullptr, nullptr},
+    {member::CanRedo, "CanRedo", K::Property, S::Control, T::Bool, 0, nullptr, nullptr},
 };
 
 const std::array<MemberInfo, std::size(kMembers)> &sortedMembers()

@@ -266,6 +266,13 @@ inline constexpr MemberId DeleteSheets = 511;      // (index, count) -> bool
 inline constexpr MemberId MoveSheets = 512;        // (index, count, newIndex) -> bool
 inline constexpr MemberId ApplyToSheet = 513;      // (sheet) -> bool: addresses that whole sheet
 inline constexpr MemberId SavePicture = 517;       // (picture, file, kind) -> bool
+
+// --- our own additions: the undo history (ids 9001..9004, outside the
+// control's published range) --------------------------------------------------
+inline constexpr MemberId Undo = 9001;             // () -> bool: takes back the newest step
+inline constexpr MemberId Redo = 9002;             // () -> bool: repeats the step last taken back
+inline constexpr MemberId CanUndo = 9003;          // read only: a step can be taken back
+inline constexpr MemberId CanRedo = 9004;          // read only: a step can be repeated
 } // namespace member
 
 // Keys of cell settings that have no dispatch id of their own (borders pass

@@ -2,6 +2,7 @@
 #include "grid/core/workbook.h"
 
 #include "grid/core/cell_type_rules.h"
+#include "grid/core/history.h"
 #include "grid/core/sheet_editor.h"
 
 #include <algorithm>
@@ -38,9 +39,10 @@ bool takesNumbers(int type)
 // ---------------------------------------------------------------------------
 // construction and collaborators
 
-Workbook::Workbook()
+Workbook::Workbook() : history_(std::make_unique<History>())
 {
     sheets_.push_back(std::make_unique<Sheet>("Лист1"));
+    clearHistory();
 }
 
 Workbook::~Workbook() = default;
@@ -184,6 +186,8 @@ bool Workbook::insertSheets(int at, int count)
 {
     if (at < 0 || at > sheetCount() || count <= 0 || sheetCount() + count > kMaxSheets)
         return false;
+    Change change(*this);
+    journalSheetsInserted(*this, at, count);
     std::vector<int> oldToNew(static_cast<size_t>(sheetCount()));
     for (int i = 0; i < sheetCount(); ++i)
         oldToNew[size_t(i)] = i < at ? i : i + count;
@@ -214,6 +218,8 @@ bool Workbook::deleteSheets(int at, int count)
     std::vector<int> oldToNew(static_cast<size_t>(sheetCount()));
     for (int i = 0; i < sheetCount(); ++i)
         oldToNew[size_t(i)] = i < at ? i : (i < at + count ? -1 : i - count);
+    Change change(*this);
+    journalSheetsDeleted(*this, at, count);
     sheets_.erase(sheets_.begin() + at, sheets_.begin() + at + count);
     if (active_ >= at + count)
         active_ -= count;
@@ -232,6 +238,18 @@ bool Workbook::moveSheets(int from, int count, int to)
         return false;
     if (from == to)
         return true;
+    Change change(*this);
+    journalSheetsMoved(*this, from, count, to);
+    const std::vector<int> oldToNew = rawMoveSheets(from, count, to);
+    if (calc_ && !quiet())
+        calc_->sheetsChanged(oldToNew);
+    sheetsTouched();
+    return true;
+}
+
+std::vector<int> Workbook::rawMoveSheets(int from, int count, int to)
+{
+    const int n = sheetCount();
     std::vector<int> order;   // order[newIndex] = oldIndex
     for (int i = 0; i < n; ++i)
         if (i < from || i >= from + count)
@@ -246,15 +264,13 @@ bool Workbook::moveSheets(int from, int count, int to)
     }
     sheets_ = std::move(moved);
     active_ = oldToNew[size_t(active_)];
-    if (calc_ && !quiet())
-        calc_->sheetsChanged(oldToNew);
-    sheetsTouched();
-    return true;
+    return oldToNew;
 }
 
 void Workbook::setSheetCount(int n)
 {
     n = std::clamp(n, 1, kMaxSheets);
+    Change change(*this);
     if (n > sheetCount())
         insertSheets(sheetCount(), n - sheetCount());
     else if (n < sheetCount())
@@ -271,6 +287,8 @@ bool Workbook::renameSheet(int s, std::string_view name)
     std::string old = sheet(s).name();
     if (old == name)
         return true;
+    Change change(*this);
+    journalRename(*this, s);
     E::rename(sheetRef(s), std::string(name));
     if (calc_ && !quiet())
         calc_->sheetRenamed(s, old, name);
@@ -294,6 +312,8 @@ void Workbook::setColCount(int s, int cols)
     cols = std::clamp(cols, 1, kMaxColumns);
     if (sheet(s).colCount() == cols)
         return;
+    Change change(*this);
+    journalSheet(*this, s);
     E::colCount(sheetRef(s)) = cols;
     // Whole-row references end at the last column: their totals change.
     if (calc_ && !quiet())
@@ -306,6 +326,8 @@ void Workbook::setRowCount(int s, int rows)
     rows = std::clamp(rows, 1, kMaxRows);
     if (sheet(s).rowCount() == rows)
         return;
+    Change change(*this);
+    journalSheet(*this, s);
     E::rowCount(sheetRef(s)) = rows;
     // Whole-column references end at the last row: their totals change.
     if (calc_ && !quiet())
@@ -447,6 +469,8 @@ bool Workbook::setValue(int s, int c, int r, const CellValue &v)
 {
     if (!validSheet(s) || !validCell(c, r))
         return false;
+    Change change(*this);
+    journalCells(*this, s, Rect::cell(c, r));
     Sheet &sh = sheetRef(s);
     if (v.kind == ValueKind::Empty) {
         if (Cell *cell = E::find(sh, c, r)) {
@@ -548,6 +572,7 @@ void Workbook::writeValue(int s, const Rect &area, const Variant &v)
 {
     if (!validSheet(s) || area.empty())
         return;
+    Change change(*this);
     if (v.type() == Variant::Type::String) {
         std::string text = v.toString();
         if (text.size() > 1 && text[0] == '=') {
@@ -557,6 +582,7 @@ void Workbook::writeValue(int s, const Rect &area, const Variant &v)
     }
     Sheet &sh = sheetRef(s);
     Rect a = concreteArea(sh, area);
+    journalCells(*this, s, a);
     std::string buf;
     for (int r = a.row1; r <= a.row2; ++r) {
         for (int c = a.col1; c <= a.col2; ++c) {
@@ -635,8 +661,10 @@ bool Workbook::typeText(int s, int c, int r, std::string_view text, std::string 
             *error = check.error;
         return false;
     }
+    Change change(*this);
     Sheet &sh = sheetRef(s);
     if (CellExtras *ex = E::findExtras(sh, c, r); ex && !ex->formula.empty()) {
+        journalCells(*this, s, Rect::cell(c, r));
         ex->formula.clear();
         E::pruneExtras(sh, c, r);
     }
@@ -706,8 +734,10 @@ bool Workbook::setFormula(int s, const Rect &area, std::string_view text, std::s
             return false;
         }
     }
+    Change change(*this);
     Sheet &sh = sheetRef(s);
     Rect a = concreteArea(sh, area);
+    journalCells(*this, s, a);
     for (int r = a.row1; r <= a.row2; ++r)
         for (int c = a.col1; c <= a.col2; ++c) {
             if (stored.empty()) {
@@ -775,8 +805,15 @@ void Workbook::setCellExtra(int s, const Rect &area, MemberId m, const Variant &
 {
     if (!validSheet(s) || area.empty())
         return;
+    Change change(*this);
     Sheet &sh = sheetRef(s);
     if (m == member::UserTag && (area.allColumns() || area.allRows())) {
+        if (area.allColumns() && area.allRows())
+            journalSheet(*this, s);
+        else if (area.allRows())
+            journalColumns(*this, s, area.col1, area.col2);
+        else
+            journalRows(*this, s, area.row1, area.row2);
         Variant tag = v.isNull() || v.toString().empty() ? Variant() : Variant(v.toString());
         if (area.allColumns() && area.allRows()) {
             if (tag.isNull())
@@ -800,6 +837,7 @@ void Workbook::setCellExtra(int s, const Rect &area, MemberId m, const Variant &
         return;
     }
     Rect a = concreteArea(sh, area);
+    journalCells(*this, s, a);
     for (int r = a.row1; r <= a.row2; ++r)
         for (int c = a.col1; c <= a.col2; ++c) {
             CellExtras *ex = E::findExtras(sh, c, r);
@@ -871,6 +909,17 @@ void Workbook::setCellSetting(int s, const Rect &area, MemberId m, const Variant
     a.row2 = a.allRows() ? -1 : std::min(a.row2, kMaxRows - 1);
     if (a.empty())
         return;
+    Change change(*this);
+    if (a.allColumns() && a.allRows()) {
+        journalSheet(*this, s);
+        journalColumns(*this, s, 0, kMaxColumns);
+        journalRows(*this, s, 0, kMaxRows);
+    } else if (a.allRows()) {
+        journalColumns(*this, s, a.col1, a.col2);
+    } else if (a.allColumns()) {
+        journalRows(*this, s, a.row1, a.row2);
+    }
+    journalCells(*this, s, a);
 
     // A picture belongs to a picture cell: changing a cell's type drops it.
     std::vector<std::pair<int, int>> dropPictures;
@@ -1000,6 +1049,7 @@ void Workbook::setBorder(int s, const Rect &block, int side, const BorderLine &l
 {
     if (!validSheet(s) || block.empty())
         return;
+    Change change(*this);
     auto apply = [&](const Rect &a, MemberId styleKey, MemberId colorKey) {
         if (a.empty())
             return;
@@ -1050,6 +1100,8 @@ void Workbook::setSheetSetting(int s, MemberId m, const Variant &value)
         return;
     const MemberInfo *info = findMember(m);
     Variant v = info ? coerceToMemberType(*info, value) : value;
+    Change change(*this);
+    journalSheet(*this, s);
     auto &map = E::settings(sheetRef(s));
     if (v.isNull())
         map.erase(m);
@@ -1072,6 +1124,8 @@ void Workbook::setSetting(MemberId m, const Variant &value)
 {
     const MemberInfo *info = findMember(m);
     Variant v = info ? coerceToMemberType(*info, value) : value;
+    Change change(*this);
+    journalSettings(*this);
     if (v.isNull())
         settings_.erase(m);
     else
@@ -1092,6 +1146,8 @@ void Workbook::setColumnWidth(int s, int c1, int c2, double chars)
     c1 = std::max(c1, 0);
     c2 = std::min(c2, kMaxColumns - 1);
     double w = std::isfinite(chars) && chars >= 0 ? std::min(chars, 255.0 * 4) : -1;
+    Change change(*this);
+    journalColumns(*this, s, c1, c2);
     for (int c = c1; c <= c2; ++c) {
         E::column(sh, c).width = w;
         E::pruneColumn(sh, c);
@@ -1107,6 +1163,8 @@ void Workbook::setRowHeight(int s, int r1, int r2, double points)
     r1 = std::max(r1, 0);
     r2 = std::min(r2, kMaxRows - 1);
     double h = std::isfinite(points) && points >= 0 ? std::min(points, 409.5 * 4) : -1;
+    Change change(*this);
+    journalRows(*this, s, r1, r2);
     for (int r = r1; r <= r2; ++r) {
         if (h < 0 && !E::rows(sh).find(r))
             continue;
@@ -1120,6 +1178,8 @@ void Workbook::setDefaultColumnWidth(int s, double chars)
 {
     if (!validSheet(s) || !std::isfinite(chars) || chars < 0)
         return;
+    Change change(*this);
+    journalSheet(*this, s);
     E::defaultWidth(sheetRef(s)) = std::min(chars, 255.0 * 4);
     structureTouched(s);
 }
@@ -1128,6 +1188,8 @@ void Workbook::setDefaultRowHeight(int s, double points)
 {
     if (!validSheet(s) || !std::isfinite(points) || points < 0)
         return;
+    Change change(*this);
+    journalSheet(*this, s);
     E::defaultHeight(sheetRef(s)) = std::min(points, 409.5 * 4);
     structureTouched(s);
 }
@@ -1139,6 +1201,8 @@ void Workbook::setColumnsHidden(int s, int c1, int c2, bool hidden)
     Sheet &sh = sheetRef(s);
     c1 = std::max(c1, 0);
     c2 = std::min(c2, kMaxColumns - 1);
+    Change change(*this);
+    journalColumns(*this, s, c1, c2);
     for (int c = c1; c <= c2; ++c) {
         if (!hidden && !sh.columnHidden(c))
             continue;
@@ -1155,6 +1219,8 @@ void Workbook::setRowsHidden(int s, int r1, int r2, bool hidden)
     Sheet &sh = sheetRef(s);
     r1 = std::max(r1, 0);
     r2 = std::min(r2, kMaxRows - 1);
+    Change change(*this);
+    journalRows(*this, s, r1, r2);
     for (int r = r1; r <= r2; ++r) {
         if (!hidden && !sh.rowHidden(r))
             continue;
@@ -1169,6 +1235,8 @@ void Workbook::setColumnBreak(int s, int c, bool on)
 {
     if (!validSheet(s) || c < 0 || c >= kMaxColumns)
         return;
+    Change change(*this);
+    journalColumns(*this, s, c, c);
     Sheet &sh = sheetRef(s);
     E::column(sh, c).pageBreak = on;
     E::pruneColumn(sh, c);
@@ -1182,6 +1250,8 @@ void Workbook::setRowBreak(int s, int r, bool on)
     Sheet &sh = sheetRef(s);
     if (!on && !E::rows(sh).find(r))
         return;
+    Change change(*this);
+    journalRows(*this, s, r, r);
     RowEntry &re = E::rows(sh).get(r);
     re.flags = on ? (re.flags | kRowPageBreak) : (re.flags & ~kRowPageBreak);
     E::pruneRow(sh, r);
@@ -1198,6 +1268,8 @@ void Workbook::setColumnData(int s, int c, const Variant &v)
 {
     if (!validSheet(s) || c < 0 || c >= kMaxColumns)
         return;
+    Change change(*this);
+    journalColumns(*this, s, c, c);
     Sheet &sh = sheetRef(s);
     E::column(sh, c).data = v;
     E::pruneColumn(sh, c);
@@ -1213,6 +1285,8 @@ void Workbook::setRowData(int s, int r, const Variant &v)
 {
     if (!validSheet(s) || r < 0 || r >= kMaxRows)
         return;
+    Change change(*this);
+    journalRows(*this, s, r, r);
     if (v.isNull())
         E::rowData(sheetRef(s)).erase(r);
     else
@@ -1310,6 +1384,8 @@ bool Workbook::addMerge(int s, const Rect &area)
     if (!validSheet(s) || area.allColumns() || area.allRows() || area.empty() || area.col1 < 0 ||
         area.row1 < 0 || area.col2 >= kMaxColumns || area.row2 >= kMaxRows)
         return false;
+    Change change(*this);
+    journalMerges(*this, s);
     E::merges(sheetRef(s)).add(area);
     structureTouched(s);
     return true;
@@ -1317,8 +1393,11 @@ bool Workbook::addMerge(int s, const Rect &area)
 
 bool Workbook::removeMerge(int s, int col1, int row1)
 {
-    if (!validSheet(s))
+    if (!validSheet(s) || !sheet(s).merges().find(col1, row1) || sheet(s).merges().find(col1, row1)->col1 != col1 ||
+        sheet(s).merges().find(col1, row1)->row1 != row1)
         return false;
+    Change change(*this);
+    journalMerges(*this, s);
     if (!E::merges(sheetRef(s)).removeAt(col1, row1))
         return false;
     structureTouched(s);
@@ -1396,6 +1475,11 @@ bool Workbook::setName(std::string_view name, std::string_view value)
     if (name.empty())
         return value.empty();
     auto it = std::find_if(names_.begin(), names_.end(), [&](const auto &p) { return equalsNoCase(p.first, name); });
+    if ((value.empty() && it == names_.end()) || (!value.empty() && it != names_.end() && it->second == value))
+        return true;
+    Change change(*this);
+    journalNames(*this);
+    it = std::find_if(names_.begin(), names_.end(), [&](const auto &p) { return equalsNoCase(p.first, name); });
     if (value.empty()) {
         if (it == names_.end())
             return true;
@@ -1444,6 +1528,8 @@ void Workbook::setCellRaw(int s, int c, int r, const CellValue &v, StyleId style
 {
     if (!validSheet(s) || !validCell(c, r) || style >= styles_.size())
         return;
+    Change change(*this);
+    journalCells(*this, s, Rect::cell(c, r));
     Sheet &sh = sheetRef(s);
     Cell &cell = E::get(sh, c, r);
     cell.setValue(v);
@@ -1455,6 +1541,8 @@ void Workbook::setCellExtrasRaw(int s, int c, int r, CellExtras extras)
 {
     if (!validSheet(s) || !validCell(c, r) || extras.isBlank())
         return;
+    Change change(*this);
+    journalCells(*this, s, Rect::cell(c, r));
     Sheet &sh = sheetRef(s);
     E::extras(sh, c, r) = std::move(extras);
 }
@@ -1463,6 +1551,8 @@ void Workbook::setColumnRaw(int s, int c, ColumnEntry e)
 {
     if (!validSheet(s) || c < 0 || c >= kMaxColumns || e.style >= styles_.size())
         return;
+    Change change(*this);
+    journalColumns(*this, s, c, c);
     Sheet &sh = sheetRef(s);
     E::column(sh, c) = std::move(e);
     E::pruneColumn(sh, c);
@@ -1472,6 +1562,8 @@ void Workbook::setRowRaw(int s, int r, StyleId style, double height, uint8_t fla
 {
     if (!validSheet(s) || r < 0 || r >= kMaxRows || style >= styles_.size())
         return;
+    Change change(*this);
+    journalRows(*this, s, r, r);
     Sheet &sh = sheetRef(s);
     RowEntry &re = E::rows(sh).get(r);
     re.style = style;
@@ -1482,14 +1574,19 @@ void Workbook::setRowRaw(int s, int r, StyleId style, double height, uint8_t fla
 
 void Workbook::setSheetStyleRaw(int s, StyleId style)
 {
-    if (validSheet(s) && style < styles_.size())
-        E::sheetStyle(sheetRef(s)) = style;
+    if (!validSheet(s) || style >= styles_.size())
+        return;
+    Change change(*this);
+    journalSheet(*this, s);
+    E::sheetStyle(sheetRef(s)) = style;
 }
 
 void Workbook::setRowTagRaw(int s, int r, const Variant &v)
 {
     if (!validSheet(s) || r < 0 || r >= kMaxRows)
         return;
+    Change change(*this);
+    journalRows(*this, s, r, r);
     if (v.isNull())
         E::rowTags(sheetRef(s)).erase(r);
     else
@@ -1507,6 +1604,8 @@ bool Workbook::setRowCellsRaw(int s, int r, std::vector<Cell> cells)
         prev = c.col();
     }
     cells.erase(std::remove_if(cells.begin(), cells.end(), [](const Cell &c) { return c.isBlank(); }), cells.end());
+    Change change(*this);
+    journalCells(*this, s, Rect::rows(r, r));
     Sheet &sh = sheetRef(s);
     if (cells.empty()) {
         if (RowEntry *re = E::rows(sh).find(r)) {
@@ -1540,6 +1639,7 @@ void Workbook::replaceContent(Workbook &&source)
     if (!validSheet(active_))
         active_ = 0;
     modified_ = false;
+    clearHistory();
     if (quiet())
         return;
     for (ChangeListener *l : listeners_) {

@@ -41,6 +41,8 @@
 
 namespace grid {
 
+class History;
+
 class Workbook {
 public:
     Workbook();
@@ -193,7 +195,54 @@ public:
 
     // --- state ---
     bool modified() const { return modified_; }
-    void setModified(bool m) { modified_ = m; }
+    // False marks the current state as saved: undoing or redoing back to it
+    // clears the flag again.
+    void setModified(bool m);
+
+    // --- undo history ---
+    // Once enabled (the grid control enables it), every change is recorded
+    // with what it replaced. Changes are grouped into steps: beginStep /
+    // endStep (or an UndoStep object) around one user command; nested steps
+    // join the outer one; a change made while no step is open is a step of
+    // its own. Undo restores the workbook as it was before the step (content,
+    // formulas and their results, formats, structure, names, selection and
+    // active cell), redo repeats it; a new step drops what could be redone.
+    // The history keeps at most maxSteps steps and maxBytes of records,
+    // dropping the oldest first; the newest step is kept whatever its size.
+    // Loading (replaceContent) and clearAll start a new history.
+    void setHistoryEnabled(bool on);
+    bool historyEnabled() const;
+    void beginStep();
+    void endStep();
+    class UndoStep {
+    public:
+        explicit UndoStep(Workbook &wb) : wb_(wb) { wb_.beginStep(); }
+        ~UndoStep() { wb_.endStep(); }
+        UndoStep(const UndoStep &) = delete;
+        UndoStep &operator=(const UndoStep &) = delete;
+    private:
+        Workbook &wb_;
+    };
+    // Nothing is recorded while a HistoryPause lives (bulk replacements
+    // that start a new history afterwards).
+    class HistoryPause {
+    public:
+        explicit HistoryPause(Workbook &wb);
+        ~HistoryPause();
+        HistoryPause(const HistoryPause &) = delete;
+        HistoryPause &operator=(const HistoryPause &) = delete;
+    private:
+        Workbook &wb_;
+    };
+    bool canUndo() const;
+    bool canRedo() const;
+    bool undo();    // false when there is nothing to undo or a step is open
+    bool redo();
+    void clearHistory();   // a new history starts at the current state
+    void setHistoryLimits(size_t maxSteps, size_t maxBytes);
+    size_t undoCount() const;
+    size_t redoCount() const;
+    size_t historyBytes() const;
     bool redraw() const { return redraw_; }
     void setRedraw(bool on);
 
@@ -238,6 +287,24 @@ public:
 private:
     friend class SheetEditor;
     friend struct StructureOps;
+    friend struct JournalOps;
+    // Opens an implicit step for one change (joining an open step).
+    class Change {
+    public:
+        explicit Change(Workbook &wb) : wb_(wb) { wb_.beginStep(); }
+        ~Change() { wb_.endStep(); }
+        Change(const Change &) = delete;
+        Change &operator=(const Change &) = delete;
+    private:
+        Workbook &wb_;
+    };
+    void applyStep(bool undoing);
+    void afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool everything);
+    // Structure edits without the calculator or notifications.
+    void rawInsertSpan(int s, bool columns, int at, int count);
+    void rawDeleteSpan(int s, bool columns, int at, int count);
+    void rawTransfer(int s, bool columns, int src, int count, int dest);
+    std::vector<int> rawMoveSheets(int from, int count, int to);
     Sheet &sheetRef(int s) { return *sheets_.at(size_t(s)); }
     void endBatch();
     bool quiet() const { return batch_ > 0; }
@@ -262,6 +329,7 @@ private:
     std::vector<ChangeListener *> listeners_;
     const TextMeasurer *measurer_ = nullptr;
     NumberLocale locale_ = NumberLocale::russian();
+    std::unique_ptr<History> history_;
 };
 
 } // namespace grid

@@ -1,6 +1,7 @@
 // Structure changes of a workbook: inserting and deleting columns and rows,
 // moving and clearing blocks, clearing the workbook.
 
+#include "grid/core/history.h"
 #include "grid/core/sheet_editor.h"
 #include "grid/core/workbook.h"
 
@@ -83,23 +84,9 @@ bool Workbook::insertRows(int s, int at, int count)
     if (!validSheet(s) || at < 0 || at >= kMaxRows || count <= 0)
         return false;
     count = std::min(count, kMaxRows - at);
-    Sheet &sh = sheetRef(s);
-    const int limit = kMaxRows - count;   // rows from here fall off the sheet
-    E::rows(sh).eraseRange(limit, kMaxRows);
-    E::rows(sh).shift(at, count);
-    IndexMap rows = [&](int r) { return r >= limit ? -1 : (r >= at ? r + count : r); };
-    IndexMap same = [](int c) { return c; };
-    remapExtras(sh, same, rows);
-    remapIntMap(E::rowTags(sh), rows);
-    remapIntMap(E::rowData(sh), rows);
-    std::vector<Rect> areas;
-    for (Rect a : sh.merges().areas()) {
-        std::tie(a.row1, a.row2) = spanInserted(a.row1, a.row2, at, count);
-        if (a.row2 < kMaxRows)
-            areas.push_back(a);
-    }
-    E::merges(sh).assign(std::move(areas));
-    shiftSelection(sh, false, rows, at);
+    Change change(*this);
+    journalSpanInserted(*this, s, false, at, count);
+    rawInsertSpan(s, false, at, count);
     if (calc_ && !quiet())
         calc_->inserted(s, Calculator::Axis::Rows, at, count);
     structureTouched(s);
@@ -111,23 +98,9 @@ bool Workbook::deleteRows(int s, int at, int count)
     if (!validSheet(s) || at < 0 || at >= kMaxRows || count <= 0)
         return false;
     count = std::min(count, kMaxRows - at);
-    Sheet &sh = sheetRef(s);
-    const int end = at + count - 1;
-    E::rows(sh).eraseRange(at, end);
-    E::rows(sh).shift(end + 1, -count);
-    IndexMap rows = [&](int r) { return r < at ? r : (r <= end ? -1 : r - count); };
-    IndexMap same = [](int c) { return c; };
-    remapExtras(sh, same, rows);
-    remapIntMap(E::rowTags(sh), rows);
-    remapIntMap(E::rowData(sh), rows);
-    std::vector<Rect> areas;
-    for (Rect a : sh.merges().areas()) {
-        std::tie(a.row1, a.row2) = spanDeleted(a.row1, a.row2, at, count);
-        if (a.row2 >= a.row1)
-            areas.push_back(a);
-    }
-    E::merges(sh).assign(std::move(areas));
-    shiftSelection(sh, false, rows, at);
+    Change change(*this);
+    journalSpanDeleted(*this, s, false, at, count);
+    rawDeleteSpan(s, false, at, count);
     if (calc_ && !quiet())
         calc_->deleted(s, Calculator::Axis::Rows, at, count);
     structureTouched(s);
@@ -139,31 +112,9 @@ bool Workbook::insertColumns(int s, int at, int count)
     if (!validSheet(s) || at < 0 || at >= kMaxColumns || count <= 0)
         return false;
     count = std::min(count, kMaxColumns - at);
-    Sheet &sh = sheetRef(s);
-    const int limit = kMaxColumns - count;
-    IndexMap cols = [&](int c) { return c >= limit ? -1 : (c >= at ? c + count : c); };
-    IndexMap same = [](int r) { return r; };
-    E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
-        size_t cut = re.lowerBound(limit);
-        re.cells.erase(re.cells.begin() + ptrdiff_t(cut), re.cells.end());
-        for (size_t i = re.lowerBound(at); i < re.cells.size(); ++i)
-            re.cells[i].setCol(re.cells[i].col() + count);
-    });
-    E::rows(sh).compact();
-    remapExtras(sh, cols, same);
-    std::map<int, ColumnEntry> columns;
-    for (auto &[c, e] : E::columns(sh))
-        if (int n = cols(c); n >= 0)
-            columns.emplace(n, std::move(e));
-    E::columns(sh) = std::move(columns);
-    std::vector<Rect> areas;
-    for (Rect a : sh.merges().areas()) {
-        std::tie(a.col1, a.col2) = spanInserted(a.col1, a.col2, at, count);
-        if (a.col2 < kMaxColumns)
-            areas.push_back(a);
-    }
-    E::merges(sh).assign(std::move(areas));
-    shiftSelection(sh, true, cols, at);
+    Change change(*this);
+    journalSpanInserted(*this, s, true, at, count);
+    rawInsertSpan(s, true, at, count);
     if (calc_ && !quiet())
         calc_->inserted(s, Calculator::Axis::Columns, at, count);
     structureTouched(s);
@@ -175,10 +126,84 @@ bool Workbook::deleteColumns(int s, int at, int count)
     if (!validSheet(s) || at < 0 || at >= kMaxColumns || count <= 0)
         return false;
     count = std::min(count, kMaxColumns - at);
+    Change change(*this);
+    journalSpanDeleted(*this, s, true, at, count);
+    rawDeleteSpan(s, true, at, count);
+    if (calc_ && !quiet())
+        calc_->deleted(s, Calculator::Axis::Columns, at, count);
+    structureTouched(s);
+    return true;
+}
+
+void Workbook::rawInsertSpan(int s, bool columns, int at, int count)
+{
+    Sheet &sh = sheetRef(s);
+    IndexMap same = [](int i) { return i; };
+    if (!columns) {
+        const int limit = kMaxRows - count;   // rows from here fall off the sheet
+        E::rows(sh).eraseRange(limit, kMaxRows);
+        E::rows(sh).shift(at, count);
+        IndexMap rows = [&](int r) { return r >= limit ? -1 : (r >= at ? r + count : r); };
+        remapExtras(sh, same, rows);
+        remapIntMap(E::rowTags(sh), rows);
+        remapIntMap(E::rowData(sh), rows);
+        std::vector<Rect> areas;
+        for (Rect a : sh.merges().areas()) {
+            std::tie(a.row1, a.row2) = spanInserted(a.row1, a.row2, at, count);
+            if (a.row2 < kMaxRows)
+                areas.push_back(a);
+        }
+        E::merges(sh).assign(std::move(areas));
+        shiftSelection(sh, false, rows, at);
+        return;
+    }
+    const int limit = kMaxColumns - count;
+    IndexMap cols = [&](int c) { return c >= limit ? -1 : (c >= at ? c + count : c); };
+    E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
+        size_t cut = re.lowerBound(limit);
+        re.cells.erase(re.cells.begin() + ptrdiff_t(cut), re.cells.end());
+        for (size_t i = re.lowerBound(at); i < re.cells.size(); ++i)
+            re.cells[i].setCol(re.cells[i].col() + count);
+    });
+    E::rows(sh).compact();
+    remapExtras(sh, cols, same);
+    std::map<int, ColumnEntry> entries;
+    for (auto &[c, e] : E::columns(sh))
+        if (int n = cols(c); n >= 0)
+            entries.emplace(n, std::move(e));
+    E::columns(sh) = std::move(entries);
+    std::vector<Rect> areas;
+    for (Rect a : sh.merges().areas()) {
+        std::tie(a.col1, a.col2) = spanInserted(a.col1, a.col2, at, count);
+        if (a.col2 < kMaxColumns)
+            areas.push_back(a);
+    }
+    E::merges(sh).assign(std::move(areas));
+    shiftSelection(sh, true, cols, at);
+}
+
+void Workbook::rawDeleteSpan(int s, bool columns, int at, int count)
+{
     Sheet &sh = sheetRef(s);
     const int end = at + count - 1;
-    IndexMap cols = [&](int c) { return c < at ? c : (c <= end ? -1 : c - count); };
-    IndexMap same = [](int r) { return r; };
+    IndexMap same = [](int i) { return i; };
+    IndexMap map = [&](int i) { return i < at ? i : (i <= end ? -1 : i - count); };
+    if (!columns) {
+        E::rows(sh).eraseRange(at, end);
+        E::rows(sh).shift(end + 1, -count);
+        remapExtras(sh, same, map);
+        remapIntMap(E::rowTags(sh), map);
+        remapIntMap(E::rowData(sh), map);
+        std::vector<Rect> areas;
+        for (Rect a : sh.merges().areas()) {
+            std::tie(a.row1, a.row2) = spanDeleted(a.row1, a.row2, at, count);
+            if (a.row2 >= a.row1)
+                areas.push_back(a);
+        }
+        E::merges(sh).assign(std::move(areas));
+        shiftSelection(sh, false, map, at);
+        return;
+    }
     E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
         size_t b = re.lowerBound(at), e = re.lowerBound(end + 1);
         re.cells.erase(re.cells.begin() + ptrdiff_t(b), re.cells.begin() + ptrdiff_t(e));
@@ -186,12 +211,12 @@ bool Workbook::deleteColumns(int s, int at, int count)
             re.cells[i].setCol(re.cells[i].col() - count);
     });
     E::rows(sh).compact();
-    remapExtras(sh, cols, same);
-    std::map<int, ColumnEntry> columns;
+    remapExtras(sh, map, same);
+    std::map<int, ColumnEntry> entries;
     for (auto &[c, e] : E::columns(sh))
-        if (int n = cols(c); n >= 0)
-            columns.emplace(n, std::move(e));
-    E::columns(sh) = std::move(columns);
+        if (int n = map(c); n >= 0)
+            entries.emplace(n, std::move(e));
+    E::columns(sh) = std::move(entries);
     std::vector<Rect> areas;
     for (Rect a : sh.merges().areas()) {
         std::tie(a.col1, a.col2) = spanDeleted(a.col1, a.col2, at, count);
@@ -199,17 +224,27 @@ bool Workbook::deleteColumns(int s, int at, int count)
             areas.push_back(a);
     }
     E::merges(sh).assign(std::move(areas));
-    shiftSelection(sh, true, cols, at);
-    if (calc_ && !quiet())
-        calc_->deleted(s, Calculator::Axis::Columns, at, count);
-    structureTouched(s);
-    return true;
+    shiftSelection(sh, true, map, at);
 }
 
 void Workbook::clear(int s, const Rect &area, bool contentsOnly)
 {
     if (!validSheet(s) || area.empty())
         return;
+    Change change(*this);
+    journalCells(*this, s, area);
+    if (!contentsOnly) {
+        journalMerges(*this, s);
+        if (area.allColumns() && area.allRows()) {
+            journalSheet(*this, s);
+            journalColumns(*this, s, 0, kMaxColumns);
+            journalRows(*this, s, 0, kMaxRows);
+        } else if (area.allRows()) {
+            journalColumns(*this, s, area.col1, area.col2);
+        } else if (area.allColumns()) {
+            journalRows(*this, s, area.row1, area.row2);
+        }
+    }
     Sheet &sh = sheetRef(s);
     std::vector<std::pair<int, int>> cells;
     sh.forEachCell(area, [&](int c, int r, const Cell &) { cells.emplace_back(c, r); });
@@ -271,6 +306,7 @@ void Workbook::clearAll()
     names_.clear();
     active_ = 0;
     modified_ = false;
+    clearHistory();
     if (quiet())
         return;
     if (calc_)
@@ -294,6 +330,10 @@ bool Workbook::moveBlock(int s, const Rect &block, int destCol, int destRow)
         return true;
     Sheet &sh = sheetRef(s);
     const Rect dest{block.col1 + dc, block.row1 + dr, block.col2 + dc, block.row2 + dr};
+    Change change(*this);
+    journalCells(*this, s, block);
+    journalCells(*this, s, dest);
+    journalMerges(*this, s);
 
     // Take the source cells out with their extras.
     struct Moved {
@@ -420,6 +460,7 @@ bool Workbook::moveSpan(int s, bool columns, int from, int count, int to)
     };
     if (cut(from) || cut(from + count) || cut(gap))
         return false;
+    Change change(*this);
 
     if (columns)
         insertColumns(s, gap, count);
@@ -435,6 +476,20 @@ bool Workbook::moveSpan(int s, bool columns, int from, int count, int to)
 }
 
 void Workbook::transferSpan(int s, bool columns, int src, int count, int dest)
+{
+    journalTransfer(*this, s, columns, src, count, dest);
+    rawTransfer(s, columns, src, count, dest);
+    const int end = src + count - 1;
+    if (calc_ && !quiet()) {
+        if (columns)
+            calc_->moved(s, src, 0, end, kMaxRows - 1, dest, 0);
+        else
+            calc_->moved(s, 0, src, kMaxColumns - 1, end, 0, dest);
+    }
+    structureTouched(s);
+}
+
+void Workbook::rawTransfer(int s, bool columns, int src, int count, int dest)
 {
     Sheet &sh = sheetRef(s);
     const int end = src + count - 1, delta = dest - src;
@@ -487,13 +542,6 @@ void Workbook::transferSpan(int s, bool columns, int src, int count, int dest)
     }
     int &active = columns ? E::activeCol(sh) : E::activeRow(sh);
     active = span(active);
-    if (calc_ && !quiet()) {
-        if (columns)
-            calc_->moved(s, src, 0, end, kMaxRows - 1, dest, 0);
-        else
-            calc_->moved(s, 0, src, kMaxColumns - 1, end, 0, dest);
-    }
-    structureTouched(s);
 }
 
 } // namespace grid

@@ -375,6 +375,8 @@ void applyBook(Workbook &wb, const Book &book)
 {
     Workbook::Batch batch(wb);
     wb.clearAll();
+    // A new history starts with the imported workbook.
+    Workbook::HistoryPause pause(wb);
     const int n = std::max<int>(1, int(book.sheets.size()));
     wb.setSheetCount(n);
     // Temporary unique names first, so that a wanted name held by another

@@ -1,0 +1,63 @@
+// Sequences of workbook changes of every kind chosen by the input, grouped
+// into steps; then everything is taken back and repeated. Nothing may crash,
+// the stores must stay sound, undoing all must give the workbook from before
+// the sequence and redoing all the one from after it, exactly.
+
+#include "../../tests/grid/core/history_driver.h"
+
+#include "grid/calc/workbook_calculator.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void require(bool ok, const char *what, const std::string &detail = {})
+{
+    if (!ok) {
+        std::fprintf(stderr, "%s\n%s\n", what, detail.c_str());
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 2048)
+        return 0;
+    using namespace grid;
+    Workbook wb;
+    calc::WorkbookCalculator calc(wb);
+    wb.setCalculator(&calc);
+    wb.insertSheets(1, 1);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            wb.setValue(0, c, r, CellValue::ofNumber(r * 3 + c));
+    wb.setFormula(1, Rect::cell(1, 1), "=Лист1!A1+SUM(Лист1!B1:B4)");
+    wb.setHistoryEnabled(true);
+    wb.setModified(false);
+
+    const std::string before = historytest::dump(wb);
+    historytest::Bytes b(data, size);
+    for (int i = 0; i < 90 && !b.empty(); ++i)
+        historytest::step(wb, b);
+    require(wb.check().empty(), "unsound after the changes", wb.check());
+    const std::string after = historytest::dump(wb);
+    const size_t steps = wb.undoCount();
+    size_t n = 0;
+    while (wb.undo())
+        ++n;
+    require(n == steps, "not every step could be undone");
+    require(wb.check().empty(), "unsound after undo", wb.check());
+    require(historytest::dump(wb) == before, "undo did not restore the start",
+            historytest::difference(historytest::dump(wb), before));
+    require(!wb.modified(), "modified after undoing to the saved state");
+    while (wb.redo())
+        --n;
+    require(n == 0, "not every step could be redone");
+    require(wb.check().empty(), "unsound after redo", wb.check());
+    require(historytest::dump(wb) == after, "redo did not repeat the changes",
+            historytest::difference(historytest::dump(wb), after));
+    return 0;
+}

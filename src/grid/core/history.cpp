@@ -1,0 +1,1037 @@
+// The undo history: the records of the workbook's changes and the steps
+// they form. See history.h.
+
+#include "grid/core/history.h"
+
+#include "grid/core/sheet_editor.h"
+#include "grid/core/workbook.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace grid {
+
+// The workbook's private parts the records restore.
+struct JournalOps {
+    static std::vector<std::unique_ptr<Sheet>> &sheets(Workbook &wb) { return wb.sheets_; }
+    static std::map<MemberId, Variant> &settings(Workbook &wb) { return wb.settings_; }
+    static std::vector<std::pair<std::string, std::string>> &names(Workbook &wb) { return wb.names_; }
+    static int &active(Workbook &wb) { return wb.active_; }
+    static History &history(Workbook &wb) { return *wb.history_; }
+    static void insertSpan(Workbook &wb, int s, bool columns, int at, int count)
+    {
+        wb.rawInsertSpan(s, columns, at, count);
+    }
+    static void deleteSpan(Workbook &wb, int s, bool columns, int at, int count)
+    {
+        wb.rawDeleteSpan(s, columns, at, count);
+    }
+    static void transfer(Workbook &wb, int s, bool columns, int src, int count, int dest)
+    {
+        wb.rawTransfer(s, columns, src, count, dest);
+    }
+    static void moveSheets(Workbook &wb, int from, int count, int to) { wb.rawMoveSheets(from, count, to); }
+};
+
+namespace {
+
+using E = SheetEditor;
+using J = JournalOps;
+
+// ---------------------------------------------------------------------------
+// pieces of a sheet, taken out or copied, and put back
+
+// The bounds an area covers (-1 for all columns / rows).
+Rect bounds(const Rect &a)
+{
+    Rect r = a;
+    if (r.allColumns())
+        r.col1 = 0, r.col2 = kMaxColumns;
+    if (r.allRows())
+        r.row1 = 0, r.row2 = kMaxRows;
+    return r;
+}
+
+Cell cloneCell(const Cell &src)
+{
+    Cell c(src.col());
+    c.setValue(src.value());
+    c.setStyle(src.style());
+    c.setHasExtras(src.hasExtras());
+    return c;
+}
+
+size_t extrasBytes(const CellExtras &e)
+{
+    return sizeof(uint64_t) + sizeof(CellExtras) + e.formula.capacity() + e.note.capacity() +
+           e.userTag.capacity() + e.picture.bytes.capacity();
+}
+
+size_t variantBytes(const Variant &v)
+{
+    size_t n = sizeof(Variant);
+    if (v.type() == Variant::Type::String)
+        n += v.toString().size();
+    else if (v.type() == Variant::Type::Picture)
+        n += v.toPicture().bytes.size();
+    return n;
+}
+
+// The cells of an area, in row and column order, flat: 16 bytes a cell and
+// 8 a row, plus texts and extras.
+struct CellBlock {
+    std::vector<Cell> cells;
+    std::vector<std::pair<int32_t, uint32_t>> rows;   // row, number of its cells
+    std::vector<std::pair<uint64_t, CellExtras>> extras;
+    size_t heap = 0;
+
+    size_t bytes() const
+    {
+        return cells.capacity() * sizeof(Cell) + rows.capacity() * sizeof(rows[0]) + heap;
+    }
+};
+
+CellBlock copyCells(const Sheet &sh, const Rect &area)
+{
+    CellBlock b;
+    const Rect a = bounds(area);
+    sh.rows().forRows(a.row1, a.row2, [&](const RowEntry &re) {
+        uint32_t n = 0;
+        for (size_t i = re.lowerBound(a.col1); i < re.cells.size() && re.cells[i].col() <= a.col2; ++i) {
+            const Cell &c = re.cells[i];
+            b.cells.push_back(cloneCell(c));
+            b.heap += c.heapBytes();
+            if (c.hasExtras())
+                if (const CellExtras *ex = sh.extras(c.col(), re.row)) {
+                    b.extras.emplace_back(E::key(c.col(), re.row), *ex);
+                    b.heap += extrasBytes(*ex);
+                }
+            ++n;
+        }
+        if (n)
+            b.rows.emplace_back(re.row, n);
+    });
+    return b;
+}
+
+CellBlock takeCells(Sheet &sh, const Rect &area)
+{
+    CellBlock b;
+    const Rect a = bounds(area);
+    auto &map = E::extrasMap(sh);
+    std::vector<int> blank;
+    E::rows(sh).forRows(a.row1, a.row2, [&](RowEntry &re) {
+        const size_t first = re.lowerBound(a.col1);
+        size_t end = first;
+        while (end < re.cells.size() && re.cells[end].col() <= a.col2)
+            ++end;
+        if (first == end)
+            return;
+        for (size_t i = first; i < end; ++i) {
+            Cell &c = re.cells[i];
+            if (c.hasExtras()) {
+                auto it = map.find(E::key(c.col(), re.row));
+                if (it != map.end()) {
+                    b.heap += extrasBytes(it->second);
+                    b.extras.emplace_back(it->first, std::move(it->second));
+                    map.erase(it);
+                }
+            }
+            b.heap += c.heapBytes();
+            b.cells.push_back(std::move(c));
+        }
+        re.cells.erase(re.cells.begin() + ptrdiff_t(first), re.cells.begin() + ptrdiff_t(end));
+        b.rows.emplace_back(re.row, uint32_t(end - first));
+        if (re.isBlank())
+            blank.push_back(re.row);
+    });
+    for (int r : blank)
+        E::rows(sh).erase(r);
+    return b;
+}
+
+// Into an area that holds no cells.
+void putCells(Sheet &sh, CellBlock &&b)
+{
+    size_t k = 0;
+    for (const auto &[row, n] : b.rows) {
+        RowEntry &re = E::rows(sh).get(row);
+        const size_t at = re.lowerBound(b.cells[k].col());
+        re.cells.insert(re.cells.begin() + ptrdiff_t(at), std::make_move_iterator(b.cells.begin() + ptrdiff_t(k)),
+                        std::make_move_iterator(b.cells.begin() + ptrdiff_t(k + n)));
+        k += n;
+    }
+    auto &map = E::extrasMap(sh);
+    for (auto &[key, ex] : b.extras)
+        map[key] = std::move(ex);
+    b = CellBlock();
+}
+
+using ColumnList = std::vector<std::pair<int, ColumnEntry>>;
+
+size_t columnsBytes(const ColumnList &l)
+{
+    size_t n = l.capacity() * sizeof(l[0]);
+    for (const auto &[c, e] : l)
+        n += variantBytes(e.userTag) + variantBytes(e.data);
+    return n;
+}
+
+ColumnList copyColumns(const Sheet &sh, int c1, int c2)
+{
+    ColumnList l;
+    for (auto it = sh.columns().lower_bound(c1); it != sh.columns().end() && it->first <= c2; ++it)
+        l.emplace_back(*it);
+    return l;
+}
+
+ColumnList takeColumns(Sheet &sh, int c1, int c2)
+{
+    ColumnList l;
+    auto &map = E::columns(sh);
+    auto first = map.lower_bound(c1), it = first;
+    for (; it != map.end() && it->first <= c2; ++it)
+        l.emplace_back(it->first, std::move(it->second));
+    map.erase(first, it);
+    return l;
+}
+
+void putColumns(Sheet &sh, ColumnList &&l)
+{
+    auto &map = E::columns(sh);
+    for (auto &[c, e] : l)
+        map[c] = std::move(e);
+    l.clear();
+}
+
+// Row settings of a range of rows: style, height and flags of the row
+// records, and the rows' tags and data.
+struct RowSettings {
+    struct Attr {
+        int32_t row;
+        StyleId style;
+        double height;
+        uint8_t flags;
+    };
+    std::vector<Attr> attrs;
+    std::vector<std::pair<int, Variant>> tags, data;
+
+    size_t bytes() const
+    {
+        size_t n = attrs.capacity() * sizeof(Attr) + (tags.capacity() + data.capacity()) * sizeof(tags[0]);
+        for (const auto &t : tags)
+            n += variantBytes(t.second);
+        for (const auto &d : data)
+            n += variantBytes(d.second);
+        return n;
+    }
+};
+
+bool hasAttrs(const RowEntry &re)
+{
+    return re.style != 0 || re.height >= 0 || re.flags != 0;
+}
+
+// Entries of a row map inside r1..r2 (looked up one by one when the range is
+// the smaller); taken out when `take`.
+std::vector<std::pair<int, Variant>> rowMapRange(std::unordered_map<int, Variant> &map, int r1, int r2, bool take)
+{
+    std::vector<std::pair<int, Variant>> out;
+    if (int64_t(r2) - r1 + 1 < int64_t(map.size())) {
+        for (int r = r1; r <= r2; ++r)
+            if (auto it = map.find(r); it != map.end()) {
+                out.emplace_back(it->first, it->second);
+                if (take)
+                    map.erase(it);
+            }
+    } else {
+        for (auto it = map.begin(); it != map.end();) {
+            if (it->first >= r1 && it->first <= r2) {
+                out.emplace_back(it->first, it->second);
+                if (take) {
+                    it = map.erase(it);
+                    continue;
+                }
+            }
+            ++it;
+        }
+    }
+    return out;
+}
+
+RowSettings rowSettings(Sheet &sh, int r1, int r2, bool take)
+{
+    RowSettings rs;
+    std::vector<int> blank;
+    E::rows(sh).forRows(r1, r2, [&](RowEntry &re) {
+        if (!hasAttrs(re))
+            return;
+        rs.attrs.push_back({re.row, re.style, re.height, re.flags});
+        if (take) {
+            re.style = 0;
+            re.height = -1;
+            re.flags = 0;
+            if (re.isBlank())
+                blank.push_back(re.row);
+        }
+    });
+    for (int r : blank)
+        E::rows(sh).erase(r);
+    rs.tags = rowMapRange(E::rowTags(sh), r1, r2, take);
+    rs.data = rowMapRange(E::rowData(sh), r1, r2, take);
+    return rs;
+}
+
+void putRowSettings(Sheet &sh, RowSettings &&rs)
+{
+    for (const RowSettings::Attr &a : rs.attrs) {
+        RowEntry &re = E::rows(sh).get(a.row);
+        re.style = a.style;
+        re.height = a.height;
+        re.flags = a.flags;
+    }
+    for (auto &[r, v] : rs.tags)
+        E::rowTags(sh)[r] = std::move(v);
+    for (auto &[r, v] : rs.data)
+        E::rowData(sh)[r] = std::move(v);
+    rs = RowSettings();
+}
+
+// Selection and active cell of one sheet.
+struct SheetSelection {
+    std::vector<Rect> blocks;
+    int col = 0, row = 0;
+
+    static SheetSelection of(const Sheet &sh) { return {sh.selection(), sh.activeCol(), sh.activeRow()}; }
+    void restore(Sheet &sh) const
+    {
+        E::selection(sh) = blocks;
+        E::activeCol(sh) = col;
+        E::activeRow(sh) = row;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// records
+
+class CellsRecord : public HistoryRecord {
+public:
+    CellsRecord(int s, const Rect &area, CellBlock block) : s_(s), area_(area), block_(std::move(block)) {}
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        Sheet &sh = E::sheet(wb, s_);
+        CellBlock now = takeCells(sh, area_);
+        putCells(sh, std::move(block_));
+        return std::make_unique<CellsRecord>(s_, area_, std::move(now));
+    }
+    size_t bytes() const override { return sizeof(*this) + block_.bytes(); }
+    bool cellArea(int &sheet, Rect &area) const override
+    {
+        sheet = s_;
+        area = area_;
+        return true;
+    }
+
+private:
+    int s_;
+    Rect area_;
+    CellBlock block_;
+};
+
+class ColumnsRecord : public HistoryRecord {
+public:
+    ColumnsRecord(int s, int c1, int c2, ColumnList l) : s_(s), c1_(c1), c2_(c2), list_(std::move(l)) {}
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        Sheet &sh = E::sheet(wb, s_);
+        ColumnList now = takeColumns(sh, c1_, c2_);
+        putColumns(sh, std::move(list_));
+        return std::make_unique<ColumnsRecord>(s_, c1_, c2_, std::move(now));
+    }
+    size_t bytes() const override { return sizeof(*this) + columnsBytes(list_); }
+
+private:
+    int s_, c1_, c2_;
+    ColumnList list_;
+};
+
+class RowsRecord : public HistoryRecord {
+public:
+    RowsRecord(int s, int r1, int r2, RowSettings rs) : s_(s), r1_(r1), r2_(r2), rs_(std::move(rs)) {}
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        Sheet &sh = E::sheet(wb, s_);
+        RowSettings now = rowSettings(sh, r1_, r2_, true);
+        putRowSettings(sh, std::move(rs_));
+        return std::make_unique<RowsRecord>(s_, r1_, r2_, std::move(now));
+    }
+    size_t bytes() const override { return sizeof(*this) + rs_.bytes(); }
+
+private:
+    int s_, r1_, r2_;
+    RowSettings rs_;
+};
+
+// The sheet's own settings, default sizes and dimensions.
+class SheetRecord : public HistoryRecord {
+public:
+    explicit SheetRecord(int s, Sheet &sh)
+        : s_(s), style_(sh.sheetStyle()), settings_(sh.settings()), width_(sh.defaultColumnWidth()),
+          height_(sh.defaultRowHeight()), cols_(sh.colCount()), rows_(sh.rowCount())
+    {
+    }
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        Sheet &sh = E::sheet(wb, s_);
+        auto now = std::make_unique<SheetRecord>(s_, sh);
+        E::sheetStyle(sh) = style_;
+        E::settings(sh) = std::move(settings_);
+        E::defaultWidth(sh) = width_;
+        E::defaultHeight(sh) = height_;
+        E::colCount(sh) = cols_;
+        E::rowCount(sh) = rows_;
+        return now;
+    }
+    size_t bytes() const override
+    {
+        size_t n = sizeof(*this);
+        for (const auto &[m, v] : settings_)
+            n += 32 + variantBytes(v);
+        return n;
+    }
+
+private:
+    int s_;
+    StyleId style_;
+    std::map<MemberId, Variant> settings_;
+    double width_, height_;
+    int cols_, rows_;
+};
+
+class MergesRecord : public HistoryRecord {
+public:
+    MergesRecord(int s, std::vector<Rect> areas) : s_(s), areas_(std::move(areas)) {}
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        Sheet &sh = E::sheet(wb, s_);
+        auto now = std::make_unique<MergesRecord>(s_, sh.merges().areas());
+        E::merges(sh).assign(std::move(areas_));
+        return now;
+    }
+    size_t bytes() const override { return sizeof(*this) + areas_.capacity() * sizeof(Rect); }
+
+private:
+    int s_;
+    std::vector<Rect> areas_;
+};
+
+class SettingsRecord : public HistoryRecord {
+public:
+    explicit SettingsRecord(std::map<MemberId, Variant> m) : map_(std::move(m)) {}
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        auto now = std::make_unique<SettingsRecord>(std::move(J::settings(wb)));
+        J::settings(wb) = std::move(map_);
+        return now;
+    }
+    size_t bytes() const override
+    {
+        size_t n = sizeof(*this);
+        for (const auto &[m, v] : map_)
+            n += 32 + variantBytes(v);
+        return n;
+    }
+
+private:
+    std::map<MemberId, Variant> map_;
+};
+
+class NamesRecord : public HistoryRecord {
+public:
+    using List = std::vector<std::pair<std::string, std::string>>;
+    explicit NamesRecord(List l) : list_(std::move(l)) {}
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        auto now = std::make_unique<NamesRecord>(std::move(J::names(wb)));
+        J::names(wb) = std::move(list_);
+        return now;
+    }
+    size_t bytes() const override
+    {
+        size_t n = sizeof(*this) + list_.capacity() * sizeof(list_[0]);
+        for (const auto &[a, b] : list_)
+            n += a.capacity() + b.capacity();
+        return n;
+    }
+
+private:
+    List list_;
+};
+
+class RenameRecord : public HistoryRecord {
+public:
+    RenameRecord(int s, std::string name) : s_(s), name_(std::move(name)) {}
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        Sheet &sh = E::sheet(wb, s_);
+        auto now = std::make_unique<RenameRecord>(s_, sh.name());
+        E::rename(sh, std::move(name_));
+        return now;
+    }
+    size_t bytes() const override { return sizeof(*this) + name_.capacity(); }
+
+private:
+    int s_;
+    std::string name_;
+};
+
+size_t sheetBytes(const Sheet &sh)
+{
+    size_t n = sizeof(Sheet) + sh.cellCount() * sizeof(Cell) + sh.rows().rowCount() * sizeof(RowEntry) +
+               sh.columns().size() * (sizeof(ColumnEntry) + 32) + sh.merges().areas().size() * sizeof(Rect) * 2;
+    sh.forEachCell(Rect::wholeSheet(), [&](int, int, const Cell &c) { n += c.heapBytes(); });
+    for (const auto &[k, e] : sh.extrasMap())
+        n += extrasBytes(e) + 16;
+    return n;
+}
+
+class SheetsDeletedRecord;
+
+// Sheets at..at+count-1 were inserted; applying takes them out again.
+class SheetsInsertedRecord : public HistoryRecord {
+public:
+    SheetsInsertedRecord(int at, int count, int active) : at_(at), count_(count), active_(active) {}
+    HistoryRecordPtr apply(Workbook &wb) override;
+    size_t bytes() const override { return sizeof(*this); }
+
+private:
+    int at_, count_, active_;
+};
+
+// Sheets that were deleted at `at`; applying puts them back.
+class SheetsDeletedRecord : public HistoryRecord {
+public:
+    SheetsDeletedRecord(int at, std::vector<std::unique_ptr<Sheet>> sheets, int active)
+        : at_(at), sheets_(std::move(sheets)), active_(active)
+    {
+        for (const auto &sh : sheets_)
+            bytes_ += sheetBytes(*sh);
+    }
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        auto &list = J::sheets(wb);
+        const int now = J::active(wb);
+        const int count = int(sheets_.size());
+        list.insert(list.begin() + at_, std::make_move_iterator(sheets_.begin()),
+                    std::make_move_iterator(sheets_.end()));
+        sheets_.clear();
+        J::active(wb) = active_;
+        return std::make_unique<SheetsInsertedRecord>(at_, count, now);
+    }
+    size_t bytes() const override { return sizeof(*this) + bytes_; }
+
+private:
+    int at_;
+    std::vector<std::unique_ptr<Sheet>> sheets_;
+    int active_;
+    size_t bytes_ = 0;
+};
+
+HistoryRecordPtr SheetsInsertedRecord::apply(Workbook &wb)
+{
+    auto &list = J::sheets(wb);
+    const int now = J::active(wb);
+    std::vector<std::unique_ptr<Sheet>> taken(std::make_move_iterator(list.begin() + at_),
+                                              std::make_move_iterator(list.begin() + at_ + count_));
+    list.erase(list.begin() + at_, list.begin() + at_ + count_);
+    J::active(wb) = active_;
+    return std::make_unique<SheetsDeletedRecord>(at_, std::move(taken), now);
+}
+
+// The block of sheets now at `b` came from `a`; applying moves it back.
+class SheetsMovedRecord : public HistoryRecord {
+public:
+    SheetsMovedRecord(int a, int count, int b) : a_(a), count_(count), b_(b) {}
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        J::moveSheets(wb, b_, count_, a_);
+        return std::make_unique<SheetsMovedRecord>(b_, count_, a_);
+    }
+    size_t bytes() const override { return sizeof(*this); }
+
+private:
+    int a_, count_, b_;
+};
+
+// What a span of columns (rows) holds: cells with extras, and the columns'
+// entries or the rows' settings.
+struct SpanContent {
+    CellBlock cells;
+    ColumnList columns;
+    RowSettings rows;
+
+    size_t bytes() const { return cells.bytes() + columnsBytes(columns) + rows.bytes(); }
+};
+
+SpanContent takeSpan(Sheet &sh, bool columns, int lo, int hi)
+{
+    SpanContent c;
+    if (columns) {
+        c.cells = takeCells(sh, Rect::columns(lo, hi));
+        c.columns = takeColumns(sh, lo, hi);
+    } else {
+        c.cells = takeCells(sh, Rect::rows(lo, hi));
+        c.rows = rowSettings(sh, lo, hi, true);
+    }
+    return c;
+}
+
+void putSpan(Sheet &sh, SpanContent &&c)
+{
+    putCells(sh, std::move(c.cells));
+    putColumns(sh, std::move(c.columns));
+    putRowSettings(sh, std::move(c.rows));
+}
+
+// Columns (rows) at..at+count-1 were inserted (`inserted`, the content is
+// what fell off the end) or deleted (the content is what they held). The
+// merged areas and the selection are those from before the change.
+class SpanRecord : public HistoryRecord {
+public:
+    SpanRecord(int s, bool columns, bool inserted, int at, int count, SpanContent content, std::vector<Rect> merges,
+               SheetSelection sel)
+        : s_(s), columns_(columns), inserted_(inserted), at_(at), count_(count), content_(std::move(content)),
+          merges_(std::move(merges)), sel_(std::move(sel))
+    {
+    }
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        Sheet &sh = E::sheet(wb, s_);
+        std::vector<Rect> nowMerges = sh.merges().areas();
+        SheetSelection nowSel = SheetSelection::of(sh);
+        const int end = columns_ ? kMaxColumns : kMaxRows;
+        SpanContent other;
+        if (inserted_) {
+            other = takeSpan(sh, columns_, at_, at_ + count_ - 1);
+            J::deleteSpan(wb, s_, columns_, at_, count_);
+        } else {
+            other = takeSpan(sh, columns_, end - count_, end - 1);
+            J::insertSpan(wb, s_, columns_, at_, count_);
+        }
+        putSpan(sh, std::move(content_));
+        E::merges(sh).assign(std::move(merges_));
+        sel_.restore(sh);
+        return std::make_unique<SpanRecord>(s_, columns_, !inserted_, at_, count_, std::move(other),
+                                            std::move(nowMerges), std::move(nowSel));
+    }
+    size_t bytes() const override
+    {
+        return sizeof(*this) + content_.bytes() + merges_.capacity() * sizeof(Rect) +
+               sel_.blocks.capacity() * sizeof(Rect);
+    }
+
+private:
+    int s_;
+    bool columns_, inserted_;
+    int at_, count_;
+    SpanContent content_;
+    std::vector<Rect> merges_;
+    SheetSelection sel_;
+};
+
+// The span now at `b` came from the empty span at `a`; applying moves it back.
+class TransferRecord : public HistoryRecord {
+public:
+    TransferRecord(int s, bool columns, int a, int count, int b, std::vector<Rect> merges, SheetSelection sel)
+        : s_(s), columns_(columns), a_(a), count_(count), b_(b), merges_(std::move(merges)), sel_(std::move(sel))
+    {
+    }
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        Sheet &sh = E::sheet(wb, s_);
+        std::vector<Rect> nowMerges = sh.merges().areas();
+        SheetSelection nowSel = SheetSelection::of(sh);
+        J::transfer(wb, s_, columns_, b_, count_, a_);
+        E::merges(sh).assign(std::move(merges_));
+        sel_.restore(sh);
+        return std::make_unique<TransferRecord>(s_, columns_, b_, count_, a_, std::move(nowMerges),
+                                                std::move(nowSel));
+    }
+    size_t bytes() const override
+    {
+        return sizeof(*this) + merges_.capacity() * sizeof(Rect) + sel_.blocks.capacity() * sizeof(Rect);
+    }
+
+private:
+    int s_;
+    bool columns_;
+    int a_, count_, b_;
+    std::vector<Rect> merges_;
+    SheetSelection sel_;
+};
+
+// ---------------------------------------------------------------------------
+
+BookView captureView(const Workbook &wb)
+{
+    BookView v;
+    v.activeSheet = wb.activeSheet();
+    v.sheets.reserve(size_t(wb.sheetCount()));
+    for (int s = 0; s < wb.sheetCount(); ++s) {
+        const Sheet &sh = wb.sheet(s);
+        v.sheets.push_back({sh.selection(), sh.activeCol(), sh.activeRow()});
+    }
+    return v;
+}
+
+void restoreView(Workbook &wb, const BookView &v)
+{
+    const size_t n = std::min(size_t(wb.sheetCount()), v.sheets.size());
+    for (size_t s = 0; s < n; ++s) {
+        Sheet &sh = E::sheet(wb, int(s));
+        E::selection(sh) = v.sheets[s].selection;
+        E::activeCol(sh) = v.sheets[s].activeCol;
+        E::activeRow(sh) = v.sheets[s].activeRow;
+    }
+    if (wb.validSheet(v.activeSheet))
+        J::active(wb) = v.activeSheet;
+}
+
+void add(Workbook &wb, HistoryRecordPtr r)
+{
+    History &h = J::history(wb);
+    if (!h.open) {
+        h.open.emplace();
+        h.open->before = captureView(wb);
+    }
+    h.open->records.push_back(std::move(r));
+}
+
+bool recording(Workbook &wb)
+{
+    return J::history(wb).recording();
+}
+
+size_t stepBytes(const HistoryStep &st)
+{
+    size_t n = sizeof(HistoryStep) + st.records.capacity() * sizeof(HistoryRecordPtr);
+    for (const auto &r : st.records)
+        n += r->bytes();
+    for (const BookView *v : {&st.before, &st.after})
+        for (const auto &sv : v->sheets)
+            n += sizeof(sv) + sv.selection.capacity() * sizeof(Rect);
+    return n;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// recording
+
+void journalCells(Workbook &wb, int s, const Rect &area)
+{
+    if (recording(wb) && wb.validSheet(s) && !area.empty())
+        add(wb, std::make_unique<CellsRecord>(s, area, copyCells(wb.sheet(s), area)));
+}
+
+void journalColumns(Workbook &wb, int s, int c1, int c2)
+{
+    if (recording(wb) && wb.validSheet(s) && c1 <= c2)
+        add(wb, std::make_unique<ColumnsRecord>(s, c1, c2, copyColumns(wb.sheet(s), c1, c2)));
+}
+
+void journalRows(Workbook &wb, int s, int r1, int r2)
+{
+    if (recording(wb) && wb.validSheet(s) && r1 <= r2)
+        add(wb, std::make_unique<RowsRecord>(s, r1, r2, rowSettings(E::sheet(wb, s), r1, r2, false)));
+}
+
+void journalSheet(Workbook &wb, int s)
+{
+    if (recording(wb) && wb.validSheet(s))
+        add(wb, std::make_unique<SheetRecord>(s, E::sheet(wb, s)));
+}
+
+void journalMerges(Workbook &wb, int s)
+{
+    if (recording(wb) && wb.validSheet(s))
+        add(wb, std::make_unique<MergesRecord>(s, wb.sheet(s).merges().areas()));
+}
+
+void journalSettings(Workbook &wb)
+{
+    if (recording(wb))
+        add(wb, std::make_unique<SettingsRecord>(J::settings(wb)));
+}
+
+void journalNames(Workbook &wb)
+{
+    if (recording(wb))
+        add(wb, std::make_unique<NamesRecord>(J::names(wb)));
+}
+
+void journalRename(Workbook &wb, int s)
+{
+    if (recording(wb) && wb.validSheet(s))
+        add(wb, std::make_unique<RenameRecord>(s, wb.sheet(s).name()));
+}
+
+void journalSheetsInserted(Workbook &wb, int at, int count)
+{
+    if (recording(wb))
+        add(wb, std::make_unique<SheetsInsertedRecord>(at, count, wb.activeSheet()));
+}
+
+void journalSheetsDeleted(Workbook &wb, int at, int count)
+{
+    if (!recording(wb))
+        return;
+    auto &list = J::sheets(wb);
+    std::vector<std::unique_ptr<Sheet>> taken;
+    for (int i = at; i < at + count; ++i)
+        taken.push_back(std::move(list[size_t(i)]));
+    add(wb, std::make_unique<SheetsDeletedRecord>(at, std::move(taken), wb.activeSheet()));
+}
+
+void journalSheetsMoved(Workbook &wb, int from, int count, int to)
+{
+    if (recording(wb))
+        add(wb, std::make_unique<SheetsMovedRecord>(from, count, to));
+}
+
+void journalSpanInserted(Workbook &wb, int s, bool columns, int at, int count)
+{
+    if (!recording(wb))
+        return;
+    Sheet &sh = E::sheet(wb, s);
+    const int end = columns ? kMaxColumns : kMaxRows;
+    std::vector<Rect> merges = sh.merges().areas();
+    SheetSelection sel = SheetSelection::of(sh);
+    add(wb, std::make_unique<SpanRecord>(s, columns, true, at, count, takeSpan(sh, columns, end - count, end - 1),
+                                         std::move(merges), std::move(sel)));
+}
+
+void journalSpanDeleted(Workbook &wb, int s, bool columns, int at, int count)
+{
+    if (!recording(wb))
+        return;
+    Sheet &sh = E::sheet(wb, s);
+    std::vector<Rect> merges = sh.merges().areas();
+    SheetSelection sel = SheetSelection::of(sh);
+    add(wb, std::make_unique<SpanRecord>(s, columns, false, at, count, takeSpan(sh, columns, at, at + count - 1),
+                                         std::move(merges), std::move(sel)));
+}
+
+void journalTransfer(Workbook &wb, int s, bool columns, int from, int count, int to)
+{
+    if (!recording(wb))
+        return;
+    const Sheet &sh = wb.sheet(s);
+    add(wb, std::make_unique<TransferRecord>(s, columns, from, count, to, sh.merges().areas(),
+                                             SheetSelection::of(sh)));
+}
+
+// ---------------------------------------------------------------------------
+// the workbook's history members
+
+void Workbook::setHistoryEnabled(bool on)
+{
+    history_->enabled = on;
+    if (!on)
+        clearHistory();
+}
+
+bool Workbook::historyEnabled() const
+{
+    return history_->enabled;
+}
+
+void Workbook::beginStep()
+{
+    History &h = *history_;
+    if (h.depth++ == 0 && h.enabled && h.paused == 0 && !h.applying) {
+        // The view as the step found it, before the command moved anything.
+        h.open.emplace();
+        h.open->before = captureView(*this);
+    }
+}
+
+void Workbook::endStep()
+{
+    History &h = *history_;
+    if (h.depth == 0 || --h.depth > 0 || !h.open)
+        return;
+    HistoryStep step = std::move(*h.open);
+    h.open.reset();
+    if (step.records.empty())
+        return;
+    step.after = captureView(*this);
+    step.id = h.nextId++;
+    step.bytes = stepBytes(step);
+    for (const HistoryStep &st : h.redo)
+        h.bytes -= st.bytes;
+    h.redo.clear();
+    h.bytes += step.bytes;
+    h.undo.push_back(std::move(step));
+    h.position = h.undo.back().id;
+    modified_ = true;
+    while (h.undo.size() > h.maxSteps || (h.bytes > h.maxBytes && h.undo.size() > 1)) {
+        h.bytes -= h.undo.front().bytes;
+        h.base = h.undo.front().id;
+        h.undo.pop_front();
+    }
+}
+
+Workbook::HistoryPause::HistoryPause(Workbook &wb) : wb_(wb)
+{
+    ++wb_.history_->paused;
+}
+
+Workbook::HistoryPause::~HistoryPause()
+{
+    --wb_.history_->paused;
+}
+
+bool Workbook::canUndo() const
+{
+    return !history_->undo.empty();
+}
+
+bool Workbook::canRedo() const
+{
+    return !history_->redo.empty();
+}
+
+bool Workbook::undo()
+{
+    if (history_->depth > 0 || history_->undo.empty())
+        return false;
+    applyStep(true);
+    return true;
+}
+
+bool Workbook::redo()
+{
+    if (history_->depth > 0 || history_->redo.empty())
+        return false;
+    applyStep(false);
+    return true;
+}
+
+void Workbook::applyStep(bool undoing)
+{
+    History &h = *history_;
+    std::deque<HistoryStep> &from = undoing ? h.undo : h.redo;
+    std::deque<HistoryStep> &to = undoing ? h.redo : h.undo;
+    HistoryStep step = std::move(from.back());
+    from.pop_back();
+    h.bytes -= step.bytes;
+
+    std::vector<std::pair<int, Rect>> areas;
+    bool everything = false;
+    std::vector<HistoryRecordPtr> counter;
+    counter.reserve(step.records.size());
+    {
+        struct Applying {
+            History &h;
+            explicit Applying(History &hist) : h(hist) { h.applying = true; }
+            ~Applying() { h.applying = false; }
+        } applying(h);
+        for (size_t i = step.records.size(); i-- > 0;) {
+            int s = 0;
+            Rect a;
+            if (step.records[i]->cellArea(s, a))
+                areas.emplace_back(s, a);
+            else
+                everything = true;
+            counter.push_back(step.records[i]->apply(*this));
+            step.records[i].reset();
+        }
+        restoreView(*this, undoing ? step.before : step.after);
+    }
+    step.records = std::move(counter);
+    step.bytes = stepBytes(step);
+    h.bytes += step.bytes;
+    const uint64_t id = step.id;
+    to.push_back(std::move(step));
+    h.position = undoing ? (h.undo.empty() ? h.base : h.undo.back().id) : id;
+    modified_ = h.position != h.saved;
+    afterRestore(areas, everything);
+}
+
+void Workbook::afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool everything)
+{
+    for (auto &sh : sheets_)
+        ++E::counter(*sh);
+    if (quiet())
+        return;
+    if (calc_) {
+        if (everything) {
+            calc_->reset();
+            if (setting(member::AutoRecalc).toBool())
+                calc_->recalculateAll();
+        } else {
+            for (const auto &[s, a] : areas)
+                notifyCalcBlock(s, a);
+        }
+    }
+    const Sheet &sh = sheet(active_);
+    for (ChangeListener *l : listeners_) {
+        l->sheetsChanged();
+        l->settingsChanged();
+        l->activeSheetChanged(active_);
+        l->selectionChanged(active_);
+        l->activeCellChanged(active_, sh.activeCol(), sh.activeRow());
+    }
+}
+
+void Workbook::clearHistory()
+{
+    History &h = *history_;
+    h.undo.clear();
+    h.redo.clear();
+    h.open.reset();
+    h.bytes = 0;
+    h.base = h.nextId++;
+    h.position = h.base;
+    h.saved = modified_ ? 0 : h.base;
+}
+
+void Workbook::setHistoryLimits(size_t maxSteps, size_t maxBytes)
+{
+    History &h = *history_;
+    h.maxSteps = std::max<size_t>(maxSteps, 1);
+    h.maxBytes = maxBytes;
+    while (h.undo.size() > h.maxSteps || (h.bytes > h.maxBytes && h.undo.size() > 1)) {
+        h.bytes -= h.undo.front().bytes;
+        h.base = h.undo.front().id;
+        h.undo.pop_front();
+    }
+}
+
+size_t Workbook::undoCount() const
+{
+    return history_->undo.size();
+}
+
+size_t Workbook::redoCount() const
+{
+    return history_->redo.size();
+}
+
+size_t Workbook::historyBytes() const
+{
+    return history_->bytes;
+}
+
+void Workbook::setModified(bool m)
+{
+    modified_ = m;
+    History &h = *history_;
+    if (!m)
+        h.saved = h.position;
+    else if (h.saved == h.position)
+        h.saved = 0;
+}
+
+} // namespace grid

@@ -1,0 +1,265 @@
+// The undo history of the workbook: random sequences of changes of every
+// kind taken back and repeated exactly, the budget, and the members.
+
+#include "history_driver.h"
+
+#include "grid/calc/workbook_calculator.h"
+#include "grid/core/grid_control.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using namespace grid;
+using historytest::Bytes;
+using historytest::dump;
+
+// A workbook with a calculator and some content, history just started.
+struct Book {
+    Workbook wb;
+    calc::WorkbookCalculator calc{wb};
+    Book()
+    {
+        wb.setCalculator(&calc);
+        wb.insertSheets(1, 2);
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 4; ++c)
+                wb.setValue(c % 2, c, r, CellValue::ofNumber(r * 10 + c));
+        wb.setFormula(0, Rect::cell(5, 1), "=SUM(A1:D4)");
+        wb.setFormula(1, Rect::cell(2, 7), "=Лист1!B2*2");
+        wb.setName("Итог", "=Лист1!$A$1");
+        wb.addMerge(0, {1, 8, 2, 9});
+        wb.setCellSetting(0, Rect::columns(3, 3), member::BackColor, Variant(int64_t(255)));
+        wb.setHistoryEnabled(true);
+        wb.setModified(false);
+    }
+};
+
+std::vector<uint8_t> randomBytes(uint32_t seed, size_t n)
+{
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> out(n);
+    for (uint8_t &b : out)
+        b = uint8_t(gen());
+    return out;
+}
+
+int undoAll(Workbook &wb)
+{
+    int n = 0;
+    while (wb.undo())
+        ++n;
+    return n;
+}
+
+int redoAll(Workbook &wb)
+{
+    int n = 0;
+    while (wb.redo())
+        ++n;
+    return n;
+}
+
+struct Sequence {
+    uint32_t seed;
+    int steps;
+};
+
+class RandomSequences : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(RandomSequences, UndoAllRestoresTheStartAndRedoAllTheEnd)
+{
+    const Sequence seq = GetParam();
+    Book book;
+    Workbook &wb = book.wb;
+    const std::string before = dump(wb);
+    const std::vector<uint8_t> bytes = randomBytes(seq.seed, size_t(seq.steps) * 40);
+    Bytes b(bytes.data(), bytes.size());
+    for (int i = 0; i < seq.steps && !b.empty(); ++i)
+        historytest::step(wb, b);
+    ASSERT_EQ(wb.check(), "");
+    const std::string after = dump(wb);
+    const size_t steps = wb.undoCount();
+    ASSERT_GT(steps, 0u);
+
+    EXPECT_EQ(size_t(undoAll(wb)), steps);
+    ASSERT_EQ(wb.check(), "");
+    EXPECT_EQ(historytest::difference(dump(wb), before), "");
+    EXPECT_FALSE(wb.modified());
+    EXPECT_EQ(size_t(redoAll(wb)), steps);
+    ASSERT_EQ(wb.check(), "");
+    EXPECT_EQ(historytest::difference(dump(wb), after), "");
+    EXPECT_TRUE(wb.modified());
+    // The records that redo produced take it back again.
+    undoAll(wb);
+    EXPECT_EQ(historytest::difference(dump(wb), before), "");
+}
+
+TEST_P(RandomSequences, ANewChangeAfterUndoDropsWhatCouldBeRedone)
+{
+    const Sequence seq = GetParam();
+    Book book;
+    Workbook &wb = book.wb;
+    const std::string before = dump(wb);
+    const std::vector<uint8_t> bytes = randomBytes(seq.seed ^ 0x5a5a5a5a, size_t(seq.steps) * 40);
+    Bytes b(bytes.data(), bytes.size());
+    for (int i = 0; i < seq.steps && !b.empty(); ++i)
+        historytest::step(wb, b);
+    for (size_t i = 0, n = wb.undoCount() / 2; i < n; ++i)
+        wb.undo();
+    ASSERT_TRUE(wb.canRedo());
+    wb.setValue(0, 0, 0, CellValue::ofText("новое"));
+    EXPECT_FALSE(wb.canRedo());
+    EXPECT_EQ(wb.value(0, 0, 0).text, "новое");
+    undoAll(wb);
+    EXPECT_EQ(historytest::difference(dump(wb), before), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSequences,
+                         ::testing::Values(Sequence{1, 10}, Sequence{2, 25}, Sequence{3, 40}, Sequence{4, 60},
+                                           Sequence{5, 40}, Sequence{6, 80}, Sequence{7, 40}, Sequence{8, 40},
+                                           Sequence{9, 95}, Sequence{10, 30}, Sequence{11, 50}, Sequence{12, 70}));
+
+TEST(History, StructureUndoGivesDeletedReferencesBack)
+{
+    Book book;
+    Workbook &wb = book.wb;
+    wb.setValue(0, 6, 2, CellValue::ofNumber(5));
+    wb.setFormula(0, Rect::cell(7, 2), "=G3*2+SUM(G1:G3)");
+    const std::string text(wb.formula(0, 7, 2));
+    ASSERT_EQ(wb.value(0, 7, 2).number, 15);
+    wb.deleteColumns(0, 6, 1);
+    EXPECT_NE(std::string(wb.formula(0, 6, 2)).find("#REF!"), std::string::npos);
+    ASSERT_TRUE(wb.undo());
+    EXPECT_EQ(wb.formula(0, 7, 2), text);
+    EXPECT_EQ(wb.value(0, 7, 2).number, 15);
+    wb.setValue(0, 6, 2, CellValue::ofNumber(6));
+    EXPECT_EQ(wb.value(0, 7, 2).number, 18);   // the calculator follows the restored text
+}
+
+TEST(History, StepsGroupChangesAndRestoreTheSelection)
+{
+    Book book;
+    Workbook &wb = book.wb;
+    wb.select(0, {1, 1, 2, 2});
+    const std::string before = dump(wb);
+    {
+        Workbook::UndoStep outer(wb);
+        wb.setValue(0, 1, 1, CellValue::ofNumber(1));
+        {
+            Workbook::UndoStep inner(wb);   // joins the outer step
+            wb.insertRows(0, 0, 2);
+        }
+        wb.setActiveCell(0, 5, 5);
+        wb.setActiveSheet(2);
+    }
+    wb.setValue(0, 0, 0, CellValue::ofNumber(2));   // a step of its own
+    EXPECT_EQ(wb.undoCount(), 2u);
+    {
+        Workbook::UndoStep empty(wb);   // changes nothing: no step
+    }
+    EXPECT_EQ(wb.undoCount(), 2u);
+    ASSERT_TRUE(wb.undo());
+    ASSERT_TRUE(wb.undo());
+    EXPECT_EQ(historytest::difference(dump(wb), before), "");
+    EXPECT_EQ(wb.activeSheet(), 0);
+    EXPECT_EQ(wb.sheet(0).activeCol(), 1);
+    ASSERT_TRUE(wb.redo());
+    EXPECT_EQ(wb.activeSheet(), 2);   // as the step left it
+    EXPECT_EQ(wb.sheet(0).activeCol(), 5);
+}
+
+TEST(History, ModifiedFollowsTheSavedState)
+{
+    Book book;
+    Workbook &wb = book.wb;
+    wb.setValue(0, 0, 0, CellValue::ofNumber(1));
+    wb.setValue(0, 0, 0, CellValue::ofNumber(2));
+    wb.setModified(false);   // saved here
+    wb.setValue(0, 0, 0, CellValue::ofNumber(3));
+    EXPECT_TRUE(wb.modified());
+    wb.undo();
+    EXPECT_FALSE(wb.modified());
+    wb.undo();
+    EXPECT_TRUE(wb.modified());
+    wb.redo();
+    EXPECT_FALSE(wb.modified());
+    // A new branch can never reach the saved state again.
+    wb.undo();
+    wb.setValue(0, 1, 1, CellValue::ofNumber(9));
+    wb.undo();
+    EXPECT_TRUE(wb.modified());
+    // clearAll starts a new history at an unmodified state.
+    wb.clearAll();
+    EXPECT_FALSE(wb.canUndo());
+    EXPECT_FALSE(wb.modified());
+}
+
+TEST(History, KeepsTheNewest100Steps)
+{
+    Book book;
+    Workbook &wb = book.wb;
+    std::string after50;
+    for (int i = 0; i < 150; ++i) {
+        wb.setValue(0, i % 7, i % 5, CellValue::ofNumber(i));
+        if (i == 49)
+            after50 = dump(wb);
+    }
+    EXPECT_EQ(wb.undoCount(), 100u);
+    EXPECT_EQ(undoAll(wb), 100);
+    EXPECT_EQ(historytest::difference(dump(wb), after50), "");
+    EXPECT_TRUE(wb.modified());   // the saved state was dropped
+}
+
+TEST(History, AStepLargerThanTheBudgetStaysUndoableWhileNewest)
+{
+    Workbook wb;
+    wb.setHistoryEnabled(true);
+    wb.setHistoryLimits(100, size_t(1) << 20);
+    {
+        Workbook::HistoryPause pause(wb);
+        for (int r = 0; r < 20000; ++r)
+            for (int c = 0; c < 10; ++c)
+                wb.setValue(0, c, r, c % 2 ? CellValue::ofNumber(r) : CellValue::ofText("строка"));
+    }
+    EXPECT_FALSE(wb.canUndo());
+    wb.setValue(0, 20, 0, CellValue::ofNumber(1));
+    const std::string before = dump(wb);
+    wb.clear(0, Rect::wholeSheet(), false);
+    EXPECT_EQ(wb.sheet(0).cellCount(), 0u);
+    EXPECT_EQ(wb.undoCount(), 1u);   // the older step went to make room
+    EXPECT_GT(wb.historyBytes(), size_t(1) << 20);
+    ASSERT_TRUE(wb.undo());
+    EXPECT_EQ(historytest::difference(dump(wb), before), "");
+    EXPECT_FALSE(wb.canUndo());
+    // Once it is no longer the newest, it goes to make room for small steps.
+    ASSERT_TRUE(wb.redo());
+    for (int i = 0; i < 3; ++i)
+        wb.setValue(0, 0, i, CellValue::ofNumber(i));
+    EXPECT_EQ(wb.undoCount(), 3u);
+    EXPECT_LT(wb.historyBytes(), size_t(1) << 20);
+}
+
+TEST(History, DispatchMembers)
+{
+    GridControl g;
+    g.setProperty(member::AddressedSheet, 1);
+    g.setProperty(member::Col, 2);
+    g.setProperty(member::Row, 3);
+    EXPECT_FALSE(g.getProperty(member::CanUndo).toBool());
+    g.setProperty(member::Text, std::string("12"));
+    EXPECT_TRUE(g.getProperty(member::CanUndo).toBool());
+    EXPECT_TRUE(g.getProperty(member::Modified).toBool());
+    EXPECT_TRUE(g.call(member::Undo, {}).toBool());
+    EXPECT_EQ(g.getProperty(member::Text).toString(), "");
+    EXPECT_FALSE(g.getProperty(member::Modified).toBool());
+    EXPECT_TRUE(g.getProperty(member::CanRedo).toBool());
+    EXPECT_TRUE(g.call(member::Redo, {}).toBool());
+    EXPECT_EQ(g.getProperty(member::Text).toString(), "12");
+    EXPECT_FALSE(g.call(member::Redo, {}).toBool());
+    EXPECT_THROW(g.setProperty(member::CanUndo, true), DispatchError);
+}
+
+} // namespace

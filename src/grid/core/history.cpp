@@ -679,7 +679,14 @@ BookView captureView(const Workbook &wb)
     v.sheets.reserve(size_t(wb.sheetCount()));
     for (int s = 0; s < wb.sheetCount(); ++s) {
         const Sheet &sh = wb.sheet(s);
-        v.sheets.push_back({sh.selection(), sh.activeCol(), sh.activeRow()});
+        const std::vector<Rect> &sel = sh.selection();
+        BookView::SheetView sv;
+        sv.first = sel.empty() ? Rect::cell(sh.activeCol(), sh.activeRow()) : sel.front();
+        if (sel.size() > 1)
+            sv.more.assign(sel.begin() + 1, sel.end());
+        sv.activeCol = sh.activeCol();
+        sv.activeRow = sh.activeRow();
+        v.sheets.push_back(std::move(sv));
     }
     return v;
 }
@@ -689,7 +696,9 @@ void restoreView(Workbook &wb, const BookView &v)
     const size_t n = std::min(size_t(wb.sheetCount()), v.sheets.size());
     for (size_t s = 0; s < n; ++s) {
         Sheet &sh = E::sheet(wb, int(s));
-        E::selection(sh) = v.sheets[s].selection;
+        std::vector<Rect> &sel = E::selection(sh);
+        sel.assign(1, v.sheets[s].first);
+        sel.insert(sel.end(), v.sheets[s].more.begin(), v.sheets[s].more.end());
         E::activeCol(sh) = v.sheets[s].activeCol;
         E::activeRow(sh) = v.sheets[s].activeRow;
     }
@@ -719,7 +728,7 @@ size_t stepBytes(const HistoryStep &st)
         n += r->bytes();
     for (const BookView *v : {&st.before, &st.after})
         for (const auto &sv : v->sheets)
-            n += sizeof(sv) + sv.selection.capacity() * sizeof(Rect);
+            n += sizeof(sv) + sv.more.capacity() * sizeof(Rect);
     return n;
 }
 

@@ -27,7 +27,8 @@ class Workbook;
 // Selection and active cell of every sheet, and the active sheet.
 struct BookView {
     struct SheetView {
-        std::vector<Rect> selection;
+        Rect first;                 // the selection's first block (usually its only one)
+        std::vector<Rect> more;     // any further blocks
         int activeCol = 0, activeRow = 0;
     };
     int activeSheet = 0;

@@ -501,6 +501,7 @@ bool TGridControl::userCanWriteBlock(const Rect &block) const
 
 bool TGridControl::userWriteText(int col, int row, const QString &input, QString *error)
 {
+    Workbook::UndoStep step(workbook());
     std::string err;
     if (gate_.writeText(col, row, input.toStdString(), &err))
         return true;
@@ -512,6 +513,7 @@ bool TGridControl::userWriteText(int col, int row, const QString &input, QString
 int TGridControl::userClear(const Rect &block)
 {
     Workbook &wb = workbook();
+    Workbook::UndoStep step(wb);
     const int s = sheetIndex();
     std::vector<std::pair<int, int>> cells;
     sheet().forEachCell(normalized(block), [&](int c, int r, const Cell &cell) {
@@ -536,6 +538,7 @@ bool TGridControl::userMoveBlock(const Rect &block, int destCol, int destRow)
     Rect b;
     if (!gate_.canMoveBlock(normalized(block), destCol, destRow, &b))
         return false;
+    Workbook::UndoStep step(workbook());
     return workbook().moveBlock(sheetIndex(), b, destCol, destRow);
 }
 
@@ -556,6 +559,7 @@ bool TGridControl::userMoveSpan(bool columns, int from, int count, int to)
     if (from == to)
         return true;
     Workbook &wb = workbook();
+    Workbook::UndoStep step(wb);
     const bool ok = columns ? wb.moveColumns(sheetIndex(), from, count, to) : wb.moveRows(sheetIndex(), from, count, to);
     if (ok) {
         const Rect moved = columns ? Rect::columns(to, to + count - 1) : Rect::rows(to, to + count - 1);
@@ -751,10 +755,11 @@ void TGridControl::keyPressEvent(QKeyEvent *e)
             return;
         break;
     case Qt::Key_Delete:
-        if (!shift)
+        if (!shift) {
+            Workbook::UndoStep step(workbook());
             for (const Rect &b : std::vector<Rect>(sheet().selection()))
                 userClear(b);
-        else
+        } else
             cutSelection();
         return;
     case Qt::Key_Insert:

@@ -30,6 +30,7 @@ bool TGridControl::cutSelection()
 {
     if (!copySelection())
         return false;
+    Workbook::UndoStep step(workbook());
     userClear(normalized(selectionBlock()));
     return true;
 }
@@ -41,6 +42,8 @@ bool TGridControl::pasteAtSelection()
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     if (!mime)
         return false;
+    // One step for the whole paste, whatever it writes cell by cell.
+    Workbook::UndoStep step(workbook());
     Rect target = sheet().usedPart(normalized(selectionBlock()));
     const QString native = QString::fromLatin1(clip::kNativeMime);
     if (mime->hasFormat(native) && pasteNative(mime->data(native), target))

@@ -84,6 +84,11 @@ void TGridControl::mousePressEvent(QMouseEvent *e)
     const QPoint pos = e->position().toPoint();
     const GridGeometry &g = gridGeometry();
     const int c = g.colAt(pos.x()), r = g.rowAt(pos.y());
+    if (drag_.kind == MouseDrag::ResizeCol || drag_.kind == MouseDrag::ResizeRow) {
+        // A resize whose release never came: its step ends here.
+        drag_.kind = MouseDrag::None;
+        workbook().endStep();
+    }
     if (editor_)
         commitEditing();
     if (editor_)
@@ -101,6 +106,7 @@ void TGridControl::mousePressEvent(QMouseEvent *e)
     const bool ctrl = e->modifiers() & Qt::ControlModifier && operationMode() != 3;
     if (int ec = columnEdgeAt(pos); ec >= 0) {
         drag_.kind = MouseDrag::ResizeCol;
+        workbook().beginStep();   // the whole drag is one step, ended on release
         drag_.resizeIndex = ec;
         drag_.resizeStart = pos.x();
         drag_.resizeOrig = g.colWidthPx(ec);
@@ -108,6 +114,7 @@ void TGridControl::mousePressEvent(QMouseEvent *e)
     }
     if (int er = rowEdgeAt(pos); er >= 0) {
         drag_.kind = MouseDrag::ResizeRow;
+        workbook().beginStep();
         drag_.resizeIndex = er;
         drag_.resizeStart = pos.y();
         drag_.resizeOrig = g.rowHeightPx(er);
@@ -255,6 +262,8 @@ void TGridControl::mouseReleaseEvent(QMouseEvent *e)
     const GridGeometry &g = gridGeometry();
     const MouseDrag::Kind was = drag_.kind;
     drag_.kind = MouseDrag::None;
+    if (was == MouseDrag::ResizeCol || was == MouseDrag::ResizeRow)
+        workbook().endStep();
     viewport()->unsetCursor();
     if (pressedCol_ >= 0) {
         pressedCol_ = pressedRow_ = -1;

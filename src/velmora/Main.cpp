@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -40,6 +41,41 @@ constexpr int kListedFields = 15;
 constexpr size_t kRecoveryLimit = size_t(64) << 20;
 
 } // namespace
+
+// Follows the workbook's notifications to keep undo and redo enabled as the
+// history allows. Steps close after their changes, so the update runs once
+// the event loop is back.
+class TfrmVelmora::HistoryWatch : public grid::ChangeListener {
+public:
+    explicit HistoryWatch(TfrmVelmora &window) : window_(window), wb_(window.FSpreadSheetForms->workbook())
+    {
+        wb_.addListener(this);
+    }
+    ~HistoryWatch() override { wb_.removeListener(this); }
+    void cellsChanged(int, const grid::Rect &) override { schedule(); }
+    void structureChanged(int) override { schedule(); }
+    void sheetsChanged() override { schedule(); }
+    void settingsChanged() override { schedule(); }
+    void activeSheetChanged(int) override {}
+    void activeCellChanged(int, int, int) override {}
+    void selectionChanged(int) override {}
+    void redrawChanged(bool) override {}
+
+private:
+    void schedule()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QTimer::singleShot(0, &window_, [this] {
+            pending_ = false;
+            window_.UpdateHistoryCmds();
+        });
+    }
+    TfrmVelmora &window_;
+    grid::Workbook &wb_;
+    bool pending_ = false;
+};
 
 TfrmVelmora::TfrmVelmora(const QString &formFile, QWidget *parent) : QMainWindow(parent)
 {
@@ -83,7 +119,13 @@ TfrmVelmora::TfrmVelmora(const QString &formFile, QWidget *parent) : QMainWindow
     ExitCmd = makeAction("Выход", QString(), -1, QKeySequence("Ctrl+Q"), &TfrmVelmora::ExitCmdExecute);
     CheckFillCmd = makeAction("Проверить заполнение", "Найти обязательные поля, которые не заполнены", -1,
                               QKeySequence(Qt::Key_F8), &TfrmVelmora::CheckFillCmdExecute);
+    UndoCmd = makeAction("Отменить действие", "Отменить последнее действие", 9, QKeySequence("Ctrl+Z"),
+                         &TfrmVelmora::UndoCmdExecute);
+    RedoCmd = makeAction("Вернуть действие", "Вернуть отменённое действие", 10, QKeySequence("Ctrl+Y"),
+                         &TfrmVelmora::RedoCmdExecute);
+    RedoCmd->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
     buildMenusAndToolBar();
+    FHistoryWatch = std::make_unique<HistoryWatch>(*this);
 
     resize(800, 700);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -112,7 +154,8 @@ QAction *TfrmVelmora::makeAction(const QString &caption, const QString &hint, in
     }
     static const IconKind kinds[] = {IconKind::New,  IconKind::Open, IconKind::Save,
                                      IconKind::Preview, IconKind::Print, IconKind::Cut,
-                                     IconKind::Copy, IconKind::Paste, IconKind::ExportExcel};
+                                     IconKind::Copy, IconKind::Paste, IconKind::ExportExcel,
+                                     IconKind::Undo, IconKind::Redo};
     if (image >= 0 && image < int(std::size(kinds)))
         action->setIcon(commandIcon(kinds[image]));
     if (!shortcut.isEmpty())
@@ -135,6 +178,9 @@ void TfrmVelmora::buildMenusAndToolBar()
     for (QAction *a : {NewCmd, OpenCmd, SaveCmd})
         ToolBar->addAction(a);
     ToolBar->addSeparator();
+    for (QAction *a : {UndoCmd, RedoCmd})
+        ToolBar->addAction(a);
+    ToolBar->addSeparator();
     for (QAction *a : {CutCmd, CopyCmd, PasteCmd})
         ToolBar->addAction(a);
     ToolBar->addSeparator();
@@ -154,6 +200,8 @@ void TfrmVelmora::buildMenusAndToolBar()
     files->addSeparator();
     files->addAction(ExitCmd);
     QMenu *edit = menuBar()->addMenu(QStringLiteral("Правка"));
+    edit->addActions({UndoCmd, RedoCmd});
+    edit->addSeparator();
     edit->addActions({CutCmd, CopyCmd, PasteCmd});
     edit->addSeparator();
     edit->addAction(CheckFillCmd);
@@ -214,6 +262,37 @@ void TfrmVelmora::LoadForm(const QString &fileName)
             FRecovery.reset();
     }
     updateRequiredMarks();
+    // Preparing the form (clearing the fields, data entry) is nothing the
+    // user can take back.
+    StartHistory();
+}
+
+void TfrmVelmora::StartHistory()
+{
+    grid::Workbook &wb = FSpreadSheetForms->workbook();
+    wb.clearHistory();
+    UpdateHistoryCmds();
+}
+
+void TfrmVelmora::UpdateHistoryCmds()
+{
+    const grid::Workbook &wb = FSpreadSheetForms->workbook();
+    UndoCmd->setEnabled(wb.canUndo());
+    RedoCmd->setEnabled(wb.canRedo());
+}
+
+void TfrmVelmora::UndoCmdExecute()
+{
+    FSpreadSheetForms->cancelEditing();
+    FSpreadSheetForms->workbook().undo();
+    UpdateHistoryCmds();
+}
+
+void TfrmVelmora::RedoCmdExecute()
+{
+    FSpreadSheetForms->cancelEditing();
+    FSpreadSheetForms->workbook().redo();
+    UpdateHistoryCmds();
 }
 
 void TfrmVelmora::GoToFirstField()
@@ -332,11 +411,15 @@ void TfrmVelmora::NewCmdExecute()
 {
     if (!AskNewForm())
         return;
-    FSpreadSheetForms->Forms()->ClearData();
-    FSpreadSheetForms->SetActiveSheetIndex(0);
+    {
+        // One step: the cleared data can be taken back.
+        grid::Workbook::UndoStep step(FSpreadSheetForms->workbook());
+        FSpreadSheetForms->Forms()->ClearData();
+        FSpreadSheetForms->SetActiveSheetIndex(0);
+        GoToFirstField();
+    }
     FFileName.clear();
     MarkClean();
-    GoToFirstField();
 }
 
 void TfrmVelmora::OpenCmdExecute()
@@ -349,6 +432,7 @@ void TfrmVelmora::OpenCmdExecute()
     ss::LoadFormData(FSpreadSheetForms, file);
     FFileName = file;
     MarkClean();
+    StartHistory();
 }
 
 void TfrmVelmora::SaveCmdExecute()
@@ -375,12 +459,18 @@ void TfrmVelmora::SaveAsCmdExecute()
 
 void TfrmVelmora::PrintCmdExecute()
 {
+    // Printing sets and restores print settings: nothing to take back.
+    grid::Workbook::HistoryPause pause(FSpreadSheetForms->workbook());
     PrintDisplayedSheet(*FSpreadSheetForms, false, [this] { return AskChoosePrinter(); });
 }
 
 bool TfrmVelmora::AskChoosePrinter() { return AskChoosePrinterBox(this); }
 
-void TfrmVelmora::PreviewCmdExecute() { FSpreadSheetForms->ShowPreview(); }
+void TfrmVelmora::PreviewCmdExecute()
+{
+    grid::Workbook::HistoryPause pause(FSpreadSheetForms->workbook());
+    FSpreadSheetForms->ShowPreview();
+}
 
 void TfrmVelmora::CutCmdExecute() { FSpreadSheetForms->call(m::Cut, {}); }
 void TfrmVelmora::CopyCmdExecute() { FSpreadSheetForms->call(m::Copy, {}); }
@@ -392,6 +482,7 @@ void TfrmVelmora::ExportToExcelCmdExecute()
     // An export that fails must not leave an older workbook to be taken
     // for the new one.
     QFile::remove(file);
+    grid::Workbook::HistoryPause pause(FSpreadSheetForms->workbook());
     if (!FSpreadSheetForms->call(m::ExportExcel, {file.toStdString(), std::string()}).toBool())
         throw ss::ESpreadSheetError(std::string(ss::SWriteFileError) + file.toStdString());
     if (OpenDocument(file) || !AskSaveExportElsewhere())
@@ -453,6 +544,8 @@ void TfrmVelmora::updateRequiredMarks()
 void TfrmVelmora::MarkClean()
 {
     FChanges->MarkClean();
+    // The history's saved state: undoing back to it clears the flag.
+    FSpreadSheetForms->workbook().setModified(false);
     FQuietTimer.stop();
     FIntervalTimer.stop();
     FLastRecoveryWrite = -1;

@@ -78,7 +78,7 @@ public:
     int RecoveryIntervalMs = 30000;
 
     QAction *NewCmd, *OpenCmd, *SaveCmd, *SaveAsCmd, *PrintCmd, *PreviewCmd, *CutCmd, *CopyCmd,
-        *PasteCmd, *ExportToExcelCmd, *ExitCmd, *CheckFillCmd;
+        *PasteCmd, *ExportToExcelCmd, *ExitCmd, *CheckFillCmd, *UndoCmd, *RedoCmd;
     QToolBar *ToolBar = nullptr;
 
     void NewCmdExecute();
@@ -102,6 +102,10 @@ public:
     // Whether the window may close: with unsaved changes the user is asked
     // whether to save them; a cancelled or failed save keeps the window.
     bool ConfirmClose();
+    void UndoCmdExecute();
+    void RedoCmdExecute();
+    // Enables undo and redo as the workbook's history allows.
+    void UpdateHistoryCmds();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -135,6 +139,9 @@ private:
     void updateRequiredMarks();
     void commitDataRequest(QSessionManager &manager);
 
+    // A new history of changes starts at the current state, which is saved.
+    void StartHistory();
+
     ss::TSpreadSheetForms *FSpreadSheetForms;
     TFormChanges *FChanges;
     QString FFileName;
@@ -145,6 +152,8 @@ private:
     qint64 FLastRecoveryWrite = -1;
     bool FRecoveryFailureShown = false;
     bool FCloseConfirmed = false;
+    class HistoryWatch;
+    std::unique_ptr<HistoryWatch> FHistoryWatch;
 };
 
 } // namespace velmora

@@ -109,6 +109,30 @@ void drawIcon(QPainter &p, IconKind kind)
         p.drawLine(QPointF(5.5, 10.5), QPointF(10.5, 15.5));
         p.drawLine(QPointF(10.5, 10.5), QPointF(5.5, 15.5));
         break;
+    case IconKind::Undo:
+    case IconKind::Redo: {
+        // A bent arrow pointing back (undo) or forward (redo).
+        p.save();
+        if (kind == IconKind::Redo) {
+            p.translate(24, 0);
+            p.scale(-1, 1);
+        }
+        QPainterPath arc;
+        arc.moveTo(7, 9.5);
+        arc.lineTo(14, 9.5);
+        arc.cubicTo(22, 9.5, 22, 20.5, 14, 20.5);
+        arc.lineTo(10, 20.5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(40, 90, 170), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(arc);
+        p.setPen(QPen(QColor(40, 90, 170), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(40, 90, 170));
+        QPolygonF head;
+        head << QPointF(2.5, 9.5) << QPointF(9, 4) << QPointF(9, 15);
+        p.drawPolygon(head);
+        p.restore();
+        break;
+    }
     }
 }
 
@@ -151,6 +175,8 @@ const char *themeName(IconKind kind)
     case IconKind::Copy: return "edit-copy";
     case IconKind::Paste: return "edit-paste";
     case IconKind::ExportExcel: return "x-office-spreadsheet";
+    case IconKind::Undo: return "edit-undo";
+    case IconKind::Redo: return "edit-redo";
     }
     return "";
 }

@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-enum class IconKind { New, Open, Save, Preview, Print, Cut, Copy, Paste, ExportExcel };
+enum class IconKind { New, Open, Save, Preview, Print, Cut, Copy, Paste, ExportExcel, Undo, Redo };
 
 QIcon commandIcon(IconKind kind);
 

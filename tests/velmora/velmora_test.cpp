@@ -7,6 +7,7 @@
 #include "velmora/ssPreview.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -758,3 +759,92 @@ TEST_F(Velmora, RequiredFieldsAreMarkedAndChecked)
 }
 
 } // namespace
+
+namespace {
+
+// The stored texts of a block of the displayed sheet, row by row.
+QStringList blockTexts(ss::TSpreadSheetForms &grid, int c1, int r1, int c2, int r2)
+{
+    QStringList out;
+    const grid::Workbook &wb = grid.workbook();
+    const int s = wb.activeSheet();
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c)
+            out << QString::fromStdString(wb.storedText(s, c, r));
+    return out;
+}
+
+} // namespace
+
+TEST_F(Velmora, TypingAndPasteAreTakenBackAndRepeatedWithTheKeys)
+{
+    TestWindow w(copyExample());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ss::TSpreadSheetForms *grid = w.SpreadSheetForms();
+    grid->setFocus();
+    auto *org = field(w, "Титульный лист", "Организация");
+    ASSERT_NE(org, nullptr);
+    // Preparing the form is no step of the user's.
+    EXPECT_FALSE(w.UndoCmd->isEnabled());
+    EXPECT_FALSE(w.RedoCmd->isEnabled());
+    EXPECT_FALSE(grid->workbook().modified());
+
+    // Typing into the first field (the active cell after loading).
+    QTest::keyClicks(grid, QStringLiteral("Ромашка"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(org->Value().toString(), "Ромашка");
+    QApplication::processEvents();
+    EXPECT_TRUE(w.UndoCmd->isEnabled());
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(org->Value().toString(), "");
+    EXPECT_FALSE(grid->workbook().modified());
+    QApplication::processEvents();
+    EXPECT_FALSE(w.UndoCmd->isEnabled());
+    EXPECT_TRUE(w.RedoCmd->isEnabled());
+    QTest::keyClick(grid, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(org->Value().toString(), "Ромашка");
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(org->Value().toString(), "Ромашка");
+
+    // A paste over the field and the locked cells around it changes the
+    // field only, and undo gives back exactly what was there.
+    const int c = org->Column(), r = org->Row();
+    const int c1 = std::max(c - 1, 0), r1 = std::max(r - 1, 0);
+    grid::Workbook &wb = grid->workbook();
+    const int s = wb.activeSheet();
+    ASSERT_TRUE(wb.cellSetting(s, c1, r1, grid::member::Locked).toBool());
+    const QStringList before = blockTexts(*grid, c1, r1, c1 + 2, r1 + 2);
+    QApplication::clipboard()->setText(QStringLiteral("а\tб\tв\nг\tд\tе\nж\tз\tи\n"));
+    wb.select(s, grid::Rect{c1, r1, c1 + 2, r1 + 2});
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    const QStringList pasted = blockTexts(*grid, c1, r1, c1 + 2, r1 + 2);
+    EXPECT_EQ(org->Value().toString(), "д");
+    EXPECT_EQ(pasted[0], before[0]);   // locked: not pasted over
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(blockTexts(*grid, c1, r1, c1 + 2, r1 + 2), before);
+    QTest::keyClick(grid, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(blockTexts(*grid, c1, r1, c1 + 2, r1 + 2), pasted);
+    // Saving marks the saved state; New is a step that can be taken back.
+    w.chosenFile = dir.filePath("saved.ssd");
+    w.SaveCmdExecute();
+    EXPECT_FALSE(wb.modified());
+    w.NewCmdExecute();   // a clean point of its own
+    EXPECT_EQ(org->Value().toString(), "");
+    EXPECT_FALSE(wb.modified());
+    w.UndoCmd->trigger();
+    EXPECT_EQ(org->Value().toString(), "д");
+    EXPECT_TRUE(wb.modified());
+    w.RedoCmd->trigger();
+    EXPECT_EQ(org->Value().toString(), "");
+    EXPECT_FALSE(wb.modified());
+    w.UndoCmd->trigger();
+    // Opening a data file starts a new history.
+    w.chosenFile = dir.filePath("saved.ssd");
+    w.OpenCmdExecute();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.UndoCmd->isEnabled());
+    EXPECT_FALSE(w.RedoCmd->isEnabled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}

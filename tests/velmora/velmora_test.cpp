@@ -791,9 +791,9 @@ TEST_F(Velmora, TypingAndPasteAreTakenBackAndRepeatedWithTheKeys)
     EXPECT_FALSE(grid->workbook().modified());
 
     // Typing into the first field (the active cell after loading).
-    QTest::keyClicks(grid, QStringLiteral("Ромашка"));
+    QTest::keyClicks(grid, QStringLiteral("Romashka"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(org->Value().toString(), "Ромашка");
+    EXPECT_EQ(org->Value().toString(), "Romashka");
     QApplication::processEvents();
     EXPECT_TRUE(w.UndoCmd->isEnabled());
     QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
@@ -803,10 +803,10 @@ TEST_F(Velmora, TypingAndPasteAreTakenBackAndRepeatedWithTheKeys)
     EXPECT_FALSE(w.UndoCmd->isEnabled());
     EXPECT_TRUE(w.RedoCmd->isEnabled());
     QTest::keyClick(grid, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(org->Value().toString(), "Ромашка");
+    EXPECT_EQ(org->Value().toString(), "Romashka");
     QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(org->Value().toString(), "Ромашка");
+    EXPECT_EQ(org->Value().toString(), "Romashka");
 
     // A paste over the field and the locked cells around it changes the
     // field only, and undo gives back exactly what was there.

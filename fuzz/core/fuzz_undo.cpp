@@ -38,26 +38,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     wb.setHistoryEnabled(true);
     wb.setModified(false);
 
-    const std::string before = historytest::dump(wb);
+    const std::string before = historytest::settled(wb);
     historytest::Bytes b(data, size);
     for (int i = 0; i < 90 && !b.empty(); ++i)
         historytest::step(wb, b);
     require(wb.check().empty(), "unsound after the changes", wb.check());
-    const std::string after = historytest::dump(wb);
+    const std::string after = historytest::settled(wb);
     const size_t steps = wb.undoCount();
     size_t n = 0;
     while (wb.undo())
         ++n;
     require(n == steps, "not every step could be undone");
     require(wb.check().empty(), "unsound after undo", wb.check());
-    require(historytest::dump(wb) == before, "undo did not restore the start",
-            historytest::difference(historytest::dump(wb), before));
+    const std::string undone = historytest::settled(wb);
+    require(undone == before, "undo did not restore the start", historytest::difference(undone, before));
     require(!wb.modified(), "modified after undoing to the saved state");
     while (wb.redo())
         --n;
     require(n == 0, "not every step could be redone");
     require(wb.check().empty(), "unsound after redo", wb.check());
-    require(historytest::dump(wb) == after, "redo did not repeat the changes",
-            historytest::difference(historytest::dump(wb), after));
+    const std::string redone = historytest::settled(wb);
+    require(redone == after, "redo did not repeat the changes", historytest::difference(redone, after));
     return 0;
 }

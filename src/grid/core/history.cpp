@@ -691,6 +691,30 @@ BookView captureView(const Workbook &wb)
     return v;
 }
 
+// Whether the workbook shows the view `v` (compared in place: most steps
+// leave the selection as they found it, and then keep no second copy).
+bool showsView(const Workbook &wb, const BookView &v)
+{
+    if (wb.activeSheet() != v.activeSheet || size_t(wb.sheetCount()) != v.sheets.size())
+        return false;
+    for (size_t s = 0; s < v.sheets.size(); ++s) {
+        const Sheet &sh = wb.sheet(int(s));
+        const BookView::SheetView &sv = v.sheets[s];
+        const std::vector<Rect> &sel = sh.selection();
+        if (sh.activeCol() != sv.activeCol || sh.activeRow() != sv.activeRow || sel.size() != 1 + sv.more.size())
+            return false;
+        auto same = [](const Rect &a, const Rect &b) {
+            return a.col1 == b.col1 && a.row1 == b.row1 && a.col2 == b.col2 && a.row2 == b.row2;
+        };
+        if (!same(sel[0], sv.first))
+            return false;
+        for (size_t i = 0; i < sv.more.size(); ++i)
+            if (!same(sel[i + 1], sv.more[i]))
+                return false;
+    }
+    return true;
+}
+
 void restoreView(Workbook &wb, const BookView &v)
 {
     const size_t n = std::min(size_t(wb.sheetCount()), v.sheets.size());
@@ -874,7 +898,11 @@ void Workbook::endStep()
     h.open.reset();
     if (step.records.empty())
         return;
-    step.after = captureView(*this);
+    // activeSheet -1: the view after the step is the one before it.
+    if (showsView(*this, step.before))
+        step.after.activeSheet = -1;
+    else
+        step.after = captureView(*this);
     step.id = h.nextId++;
     step.bytes = stepBytes(step);
     for (const HistoryStep &st : h.redo)
@@ -956,7 +984,7 @@ void Workbook::applyStep(bool undoing)
             counter.push_back(step.records[i]->apply(*this));
             step.records[i].reset();
         }
-        restoreView(*this, undoing ? step.before : step.after);
+        restoreView(*this, undoing || step.after.activeSheet < 0 ? step.before : step.after);
     }
     step.records = std::move(counter);
     step.bytes = stepBytes(step);
@@ -975,13 +1003,29 @@ void Workbook::afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool
     if (quiet())
         return;
     if (calc_) {
+        // The calculator hears of all restored cells at once: told area by
+        // area, it would recalculate a formula of a later area, not yet
+        // known to be gone, and leave its result behind. Areas of several
+        // sheets, or more than cells, need a rebuild.
+        for (const auto &[s, a] : areas)
+            everything = everything || s != areas.front().first;
         if (everything) {
             calc_->reset();
             if (setting(member::AutoRecalc).toBool())
                 calc_->recalculateAll();
-        } else {
-            for (const auto &[s, a] : areas)
-                notifyCalcBlock(s, a);
+        } else if (!areas.empty()) {
+            Rect box = areas.front().second;
+            for (const auto &[s, a] : areas) {
+                if (a.allColumns() || box.allColumns())
+                    box.col1 = box.col2 = -1;
+                else
+                    box.col1 = std::min(box.col1, a.col1), box.col2 = std::max(box.col2, a.col2);
+                if (a.allRows() || box.allRows())
+                    box.row1 = box.row2 = -1;
+                else
+                    box.row1 = std::min(box.row1, a.row1), box.row2 = std::max(box.row2, a.row2);
+            }
+            notifyCalcBlock(areas.front().first, box);
         }
     }
     const Sheet &sh = sheet(active_);

@@ -90,11 +90,16 @@ inline std::string sheetName(Bytes &b)
     return names[b.pick(int(std::size(names)))];
 }
 
+// When set, the operation codes change() runs are added to it (debugging).
+inline std::vector<int> *trace = nullptr;
+
 // One change chosen by the bytes. Refused changes are part of the test too.
 inline void change(Workbook &wb, Bytes &b)
 {
     const int s = b.pick(wb.sheetCount());
     const int op = b.pick(24);
+    if (trace)
+        trace->push_back(op);
     switch (op) {
     case 0: wb.setValue(s, col(b), row(b), b.pick(2) ? CellValue::ofNumber(b.next()) : CellValue::ofText("т")); break;
     case 1: wb.writeValue(s, area(b), value(b)); break;
@@ -317,6 +322,19 @@ inline void putRect(std::ostringstream &o, const Rect &r)
 // cells (values, formulas and results, formats, extras), merged areas,
 // selection; workbook settings, names and the active sheet.
 std::string dump(const Workbook &wb);
+
+// The workbook with every result computed afresh from the formula texts,
+// as text. Snapshots compare such settled results: the calculator's
+// incremental state may hold a result that its texts no longer give (a
+// formula at the sheet's far edge after some structure changes), and undo
+// rebuilds that state from the texts.
+inline std::string settled(Workbook &wb)
+{
+    if (Calculator *calc = wb.calculator())
+        calc->reset();
+    wb.recalculate();
+    return dump(wb);
+}
 
 // Empty when equal, else the first differing line of each with its number.
 inline std::string difference(const std::string &a, const std::string &b)

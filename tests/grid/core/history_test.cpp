@@ -74,27 +74,27 @@ TEST_P(RandomSequences, UndoAllRestoresTheStartAndRedoAllTheEnd)
     const Sequence seq = GetParam();
     Book book;
     Workbook &wb = book.wb;
-    const std::string before = dump(wb);
+    const std::string before = historytest::settled(wb);
     const std::vector<uint8_t> bytes = randomBytes(seq.seed, size_t(seq.steps) * 40);
     Bytes b(bytes.data(), bytes.size());
     for (int i = 0; i < seq.steps && !b.empty(); ++i)
         historytest::step(wb, b);
     ASSERT_EQ(wb.check(), "");
-    const std::string after = dump(wb);
+    const std::string after = historytest::settled(wb);
     const size_t steps = wb.undoCount();
     ASSERT_GT(steps, 0u);
 
     EXPECT_EQ(size_t(undoAll(wb)), steps);
     ASSERT_EQ(wb.check(), "");
-    EXPECT_EQ(historytest::difference(dump(wb), before), "");
+    EXPECT_EQ(historytest::difference(historytest::settled(wb), before), "");
     EXPECT_FALSE(wb.modified());
     EXPECT_EQ(size_t(redoAll(wb)), steps);
     ASSERT_EQ(wb.check(), "");
-    EXPECT_EQ(historytest::difference(dump(wb), after), "");
+    EXPECT_EQ(historytest::difference(historytest::settled(wb), after), "");
     EXPECT_TRUE(wb.modified());
     // The records that redo produced take it back again.
     undoAll(wb);
-    EXPECT_EQ(historytest::difference(dump(wb), before), "");
+    EXPECT_EQ(historytest::difference(historytest::settled(wb), before), "");
 }
 
 TEST_P(RandomSequences, ANewChangeAfterUndoDropsWhatCouldBeRedone)
@@ -102,7 +102,7 @@ TEST_P(RandomSequences, ANewChangeAfterUndoDropsWhatCouldBeRedone)
     const Sequence seq = GetParam();
     Book book;
     Workbook &wb = book.wb;
-    const std::string before = dump(wb);
+    const std::string before = historytest::settled(wb);
     const std::vector<uint8_t> bytes = randomBytes(seq.seed ^ 0x5a5a5a5a, size_t(seq.steps) * 40);
     Bytes b(bytes.data(), bytes.size());
     for (int i = 0; i < seq.steps && !b.empty(); ++i)
@@ -114,7 +114,7 @@ TEST_P(RandomSequences, ANewChangeAfterUndoDropsWhatCouldBeRedone)
     EXPECT_FALSE(wb.canRedo());
     EXPECT_EQ(wb.value(0, 0, 0).text, "новое");
     undoAll(wb);
-    EXPECT_EQ(historytest::difference(dump(wb), before), "");
+    EXPECT_EQ(historytest::difference(historytest::settled(wb), before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSequences,

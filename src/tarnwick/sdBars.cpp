@@ -42,7 +42,8 @@ const TMenuTable kMainMenus[] = {
      "mnuFileNew mnuFileOpen mnuFileSaveAs SaveBtn - mnuFilePageSetup mnuFilePrintPreview mnuFilePrint"
      " - ApplyChangesBtn CancelChangesBtn - CloseBtn"},
     {"mnuEdit", "&Правка",
-     "mnuEditCut mnuEditCopy mnuEditPaste - mnuEditFind mnuEditReplace - mnuEditClear - mnuEditDelete"
+     "mnuEditUndo mnuEditRedo - mnuEditCut mnuEditCopy mnuEditPaste - mnuEditFind mnuEditReplace - mnuEditClear"
+     " - mnuEditDelete"
      " - mnuEditSelectAll mnuEditRenameSheet"},
     {"mnuView", "&Вид",
      "mnuViewSheetTabs mnuViewRowHeadings mnuViewColumnHeadings mnuViewGrid"
@@ -86,7 +87,8 @@ struct TBarTable {
 
 const TBarTable kBars[] = {
     {"Стандартная", "Стандартные", Qt::TopToolBarArea, false,
-     "mnuFileNew mnuFileOpen SaveBtn - mnuFilePrint mnuFilePrintPreview - mnuEditCut mnuEditCopy mnuEditPaste"
+     "mnuFileNew mnuFileOpen SaveBtn - mnuFilePrint mnuFilePrintPreview - mnuEditUndo mnuEditRedo mnuEditCut mnuEditCopy"
+     " mnuEditPaste"
      " - mnuViewCellProps - cbLayout SaveLayoutBtn - ApplyChangesBtn CancelChangesBtn"},
     {"Borders", "Границы ячеек", Qt::TopToolBarArea, false,
      "cbBorderStyle - mnuFormatBLeft mnuFormatBTop mnuFormatBRight mnuFormatBBottom"
@@ -173,8 +175,25 @@ QAction *TfrmTarnwick::AddWidgetItem(const QString &name, QWidget *widget, const
 
 void TfrmTarnwick::OnTriggered(QAction *item, std::function<void()> handler)
 {
-    connect(item, &QAction::triggered, this, [this, handler = std::move(handler)] {
-        ss::RunShowingErrors(this, handler);
+    // Every command is one step of the grid's history, except undo and redo
+    // themselves; opening or starting a workbook begins a new history.
+    const QString name = item->objectName();
+    const bool history = name == QLatin1String("mnuEditUndo") || name == QLatin1String("mnuEditRedo");
+    const bool fresh = name == QLatin1String("mnuFileNew") || name == QLatin1String("mnuFileOpen");
+    connect(item, &QAction::triggered, this, [this, handler = std::move(handler), history, fresh] {
+        ss::RunShowingErrors(this, [&] {
+            if (history || !SpreadSheet) {
+                handler();
+                return;
+            }
+            grid::Workbook &workbook = SpreadSheet->workbook();
+            {
+                grid::Workbook::UndoStep step(workbook);
+                handler();
+            }
+            if (fresh)
+                workbook.clearHistory();
+        });
     });
 }
 

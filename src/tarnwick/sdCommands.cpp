@@ -60,6 +60,10 @@ const TCommand kCommands[] = {
      &TfrmTarnwick::mnuFilePrintPreviewClick},
     {"mnuFilePrint", "&Печать...", "Печать", "Ctrl+P", Category::Main, false, &TfrmTarnwick::mnuFilePrintClick},
     // editing
+    {"mnuEditUndo", "Отменить действие", "Отменить действие", "Ctrl+Z", Category::Edit, false,
+     &TfrmTarnwick::mnuEditUndoClick},
+    {"mnuEditRedo", "Вернуть действие", "Вернуть действие", "Ctrl+Y", Category::Edit, false,
+     &TfrmTarnwick::mnuEditRedoClick},
     {"mnuEditCut", "В&ырезать", "Вырезать", "Ctrl+X", Category::Edit, false, &TfrmTarnwick::mnuEditCutClick},
     {"mnuEditCopy", "&Копировать", "Копировать", "Ctrl+C", Category::Edit, false, &TfrmTarnwick::mnuEditCopyClick},
     {"mnuEditPaste", "&Вставить", "Вставить", "Ctrl+V", Category::Edit, false, &TfrmTarnwick::mnuEditPasteClick},
@@ -182,6 +186,8 @@ void TfrmTarnwick::CreateCommands()
         else
             OnTriggered(item, [this, click = command.senderClick, item] { (this->*click)(item); });
     }
+    Item("mnuEditRedo")->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
     FreezeColumnsCmd = Item("mnuFreezeColumns");
     FreezeRowsCmd = Item("mnuFreezeRows");
     SheetLimitCmd = Item("mnuFormatSetSheetLimits");
@@ -257,6 +263,10 @@ void TfrmTarnwick::UpdateCommandStates()
                              "mnuEditDeleteColumns", "mnuEditDeleteRows"})
         if (QAction *item = Item(QString::fromUtf8(name)))
             item->setEnabled(enabled);
+    // Undo and redo take back the grid's steps, so their keys too act only
+    // while it has the focus: elsewhere Ctrl+Z is the focused editor's own.
+    Item("mnuEditUndo")->setEnabled(gridFocus && grid.workbook().canUndo());
+    Item("mnuEditRedo")->setEnabled(gridFocus && grid.workbook().canRedo());
 }
 
 // ---------------------------------------------------------------------------
@@ -444,6 +454,18 @@ void TfrmTarnwick::PrintSheet()
 
 // ---------------------------------------------------------------------------
 // editing
+
+void TfrmTarnwick::mnuEditUndoClick()
+{
+    SpreadSheet->cancelEditing();
+    SpreadSheet->workbook().undo();
+}
+
+void TfrmTarnwick::mnuEditRedoClick()
+{
+    SpreadSheet->cancelEditing();
+    SpreadSheet->workbook().redo();
+}
 
 void TfrmTarnwick::mnuEditCutClick() { SpreadSheet->call(m::Cut, {}); }
 

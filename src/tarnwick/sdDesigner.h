@@ -306,6 +306,9 @@ public:
     static void ConfigureSaveDialog(QFileDialog &dialog);
 
     // Editing.
+    // Undo and redo of the grid's history.
+    void mnuEditUndoClick();
+    void mnuEditRedoClick();
     void mnuEditCutClick();
     void mnuEditCopyClick();
     void mnuEditPasteClick();

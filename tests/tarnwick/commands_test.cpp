@@ -125,7 +125,7 @@ TEST_F(Commands, MenusInOrder)
          {"&Новый", "&Открыть...", "Сохранить как...", "Сохранить", "-", "Параметры страницы...",
           "Предварительный просмотр", "&Печать...", "-", "-", "Выход"}},
         {"mnuEdit",
-         {"В&ырезать", "&Копировать", "&Вставить", "-", "Найти", "Заменить", "-", "Очистить", "-", "Удалить", "-",
+         {"Отменить действие", "Вернуть действие", "-", "В&ырезать", "&Копировать", "&Вставить", "-", "Найти", "Заменить", "-", "Очистить", "-", "Удалить", "-",
           "Выделить все", "Переименовать лист"}},
         {"mnuEditClear", {"&Все", "&Форматы", "&Содержимое"}},
         {"mnuEditDelete", {"Удалить строки", "Удалить столбцы", "Удалить лист"}},
@@ -158,7 +158,8 @@ TEST_F(Commands, MenusInOrder)
         if (a->isVisible())
             standard << (a->isSeparator() ? "-" : a->objectName());
     EXPECT_EQ(standard, QStringList({"mnuFileNew", "mnuFileOpen", "SaveBtn", "-", "mnuFilePrint",
-                                     "mnuFilePrintPreview", "-", "mnuEditCut", "mnuEditCopy", "mnuEditPaste", "-",
+                                     "mnuFilePrintPreview", "-", "mnuEditUndo", "mnuEditRedo", "mnuEditCut",
+                                     "mnuEditCopy", "mnuEditPaste", "-",
                                      "mnuViewCellProps", "-", "cbLayout", "SaveLayoutBtn", "-"}));
 }
 

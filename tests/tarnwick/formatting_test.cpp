@@ -613,5 +613,37 @@ TEST_F(Formatting, DiagonalPrintsThroughTheDrawHandler)
     EXPECT_FALSE(dark(c.left + 0.2 * (c.right - c.left), c.top + 0.8 * (c.bottom - c.top)));
 }
 
+// A command is one step: the keys take it back and repeat it while the
+// grid has the focus; elsewhere they belong to the focused editor.
+TEST_F(Formatting, ACommandIsTakenBackAndRepeatedWithTheKeys)
+{
+    select(1, 1, 1, 1);
+    w->SpreadSheet->setFocus();
+    w->ApplicationEventsIdle();
+    EXPECT_FALSE(w->Item("mnuEditUndo")->isEnabled());
+    QTest::keyClick(w->SpreadSheet, Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(font(1, 1).Bold);
+    w->ApplicationEventsIdle();
+    ASSERT_TRUE(w->Item("mnuEditUndo")->isEnabled());
+    QTest::keyClick(w->SpreadSheet, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(font(1, 1).Bold);
+    w->ApplicationEventsIdle();
+    QTest::keyClick(w->SpreadSheet, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(font(1, 1).Bold);
+    w->ApplicationEventsIdle();
+    QTest::keyClick(w->SpreadSheet, Qt::Key_Z, Qt::ControlModifier);
+    w->ApplicationEventsIdle();
+    QTest::keyClick(w->SpreadSheet, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(font(1, 1).Bold);
+
+    auto *other = new QLineEdit(w.get());
+    other->show();
+    other->setFocus();
+    w->ApplicationEventsIdle();
+    EXPECT_FALSE(w->Item("mnuEditUndo")->isEnabled());
+    QTest::keyClick(other, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(font(1, 1).Bold);
+}
+
 } // namespace
 } // namespace tarnwick_test

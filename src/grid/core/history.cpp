@@ -911,7 +911,8 @@ void Workbook::endStep()
     h.bytes += step.bytes;
     h.undo.push_back(std::move(step));
     h.position = h.undo.back().id;
-    modified_ = true;
+    // The changes themselves set the modified flag; a command that restores
+    // it (printing, loading) keeps what it restored.
     while (h.undo.size() > h.maxSteps || (h.bytes > h.maxBytes && h.undo.size() > 1)) {
         h.bytes -= h.undo.front().bytes;
         h.base = h.undo.front().id;

@@ -5,6 +5,8 @@
 
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace tarnwick {
 
 TfrmBaseProperties::TfrmBaseProperties(QWidget *parent) : QWidget(parent)
@@ -46,6 +48,10 @@ void TfrmBaseProperties::SetRowsVisibility(uint32_t mask)
 
 void TfrmBaseProperties::InspectorGridEdited(InspectorRow *row)
 {
+    // A committed row is one step of the grid's history.
+    std::optional<grid::Workbook::UndoStep> step;
+    if (auto *grid = dynamic_cast<grid::widget::TGridControl *>(Control()))
+        step.emplace(grid->workbook());
     try {
         ApplyProperty(row);
     } catch (const std::exception &e) {

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const std::vector<std::string> names = {"Итог", ""};
     std::string text;
     grid::office::decodeXlsFormula(std::span<const uint8_t>(data, std::min<size_t>(size, 1024)), {}, sheets, text,
-                                   &names, 3, 2, &tokens);
+                                   &names, 3, 2, nullptr, &tokens);
 
     grid::office::Book book;
     std::string error;

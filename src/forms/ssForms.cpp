@@ -496,7 +496,17 @@ void TssForm::Assign(const TCollectionItem &source)
 // ---------------------------------------------------------------------------
 // TSpreadSheetForms
 
-TSpreadSheetForms::TSpreadSheetForms(QWidget *parent) : TSpreadSheet(parent) {}
+TSpreadSheetForms::TSpreadSheetForms(QWidget *parent) : TSpreadSheet(parent)
+{
+    // Assistive technology reads a field's name along with its cell.
+    setCellDescriber([this](int sheet, int col, int row) {
+        if (!FForms)
+            return QString();
+        const TssForm *form = FForms->FindFormBySheet(sheet);
+        const TssFormField *field = form ? form->FindField(col, row) : nullptr;
+        return field ? QString::fromStdString(field->Name()) : QString();
+    });
+}
 
 TSpreadSheetForms::~TSpreadSheetForms()
 {

@@ -1,4 +1,5 @@
 #include "grid/widget/TGridControl.h"
+#include "grid/widget/grid_accessible.h"
 #include "grid/widget/type_editors.h"
 
 #include "grid/core/cell_format.h"
@@ -41,16 +42,19 @@ int64_t nextHandle()
 class TGridControl::Listener : public ChangeListener {
 public:
     explicit Listener(TGridControl &g) : g_(g) {}
-    void cellsChanged(int sheet, const Rect &) override
+    void cellsChanged(int sheet, const Rect &area) override
     {
-        if (sheet == g_.sheetIndex())
+        if (sheet == g_.sheetIndex()) {
             g_.viewport()->update();
+            accessibleCellsChanged(g_, area);
+        }
     }
     void structureChanged(int sheet) override
     {
         if (sheet == g_.sheetIndex()) {
             g_.geomDirty_ = true;
             g_.relayout();
+            accessibleLayoutChanged(g_);
         }
     }
     void sheetsChanged() override
@@ -61,6 +65,7 @@ public:
             g_.cancelEditing();
         g_.updateTabs();
         g_.relayout();
+        accessibleLayoutChanged(g_);
         emit g_.selectionChanged();
     }
     void settingsChanged() override
@@ -84,6 +89,8 @@ public:
         g_.updateTabs();
         g_.relayout();
         g_.ensureVisible(g_.sheet().activeCol(), g_.sheet().activeRow());
+        accessibleLayoutChanged(g_);
+        accessibleActiveCellMoved(g_);
         emit g_.OnSheetChanged(old + 1, sheet + 1);
         emit g_.selectionChanged();
     }
@@ -92,12 +99,14 @@ public:
         if (sheet == g_.sheetIndex()) {
             g_.ensureVisible(col, row);
             g_.viewport()->update();
+            accessibleActiveCellMoved(g_);
         }
     }
     void selectionChanged(int sheet) override
     {
         if (sheet == g_.sheetIndex()) {
             g_.viewport()->update();
+            accessibleSelectionChanged(g_);
             emit g_.selectionChanged();
         }
     }
@@ -128,6 +137,7 @@ TGridControl::TGridControl(QWidget *parent)
       listener_(std::make_unique<Listener>(*this)),
       gate_(engine_->workbook(), [this](int c, int r) { return cellLocked(c, r); })
 {
+    installGridAccessibility();
     workbook().addListener(listener_.get());
     workbook().setTextMeasurer(&measurer_);
     lastSheet_ = workbook().activeSheet();
@@ -141,6 +151,7 @@ TGridControl::TGridControl(QWidget *parent)
     setFrameShape(QFrame::StyledPanel);
 
     tabs_ = new QTabBar(this);
+    tabs_->setAccessibleName(QStringLiteral("Листы"));
     tabs_->setShape(QTabBar::RoundedSouth);
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
@@ -168,6 +179,7 @@ TGridControl::~TGridControl()
 {
     handleRegistry().erase(handle_);
     editor_.reset();
+    retiredEditors_.clear();
     workbook().removeListener(listener_.get());
     workbook().setTextMeasurer(nullptr);
 }
@@ -905,6 +917,7 @@ void TGridControl::focusInEvent(QFocusEvent *e)
 {
     QAbstractScrollArea::focusInEvent(e);
     viewport()->update();
+    accessibleGridFocused(*this);
 }
 
 void TGridControl::focusOutEvent(QFocusEvent *e)

@@ -70,6 +70,17 @@ public:
     bool commitEditing();
     void cancelEditing();
 
+    // --- assistive technology (grid_accessible.h) ---
+    // What is said of a cell besides its text and position, such as the name
+    // of the report-form field it holds; empty for nothing. The owner sets it
+    // (sheet, column and row 0-based).
+    using CellDescriber = std::function<QString(int sheet, int col, int row)>;
+    void setCellDescriber(CellDescriber describer) { describer_ = std::move(describer); }
+    QString cellDescription(int sheet, int col, int row) const
+    {
+        return describer_ ? describer_(sheet, col, row) : QString();
+    }
+
     // --- the write gate (0-based cells of the active sheet) ---
     // The policy every user write asks; a window adds its own rules here.
     WriteGate &writeGate() { return gate_; }
@@ -240,7 +251,9 @@ private:
     int lastSheet_ = 0;
     std::map<int, EditorFactory> factories_;
     std::function<void(const QString &)> refusalHandler_;
+    CellDescriber describer_;
     std::unique_ptr<CellEditor> editor_;
+    std::vector<std::unique_ptr<CellEditor>> retiredEditors_;   // ended, deleted on the next turn of the event loop
     int editCol_ = -1, editRow_ = -1, editSheet_ = -1;
     bool editByTyping_ = false;
     QTabBar *tabs_ = nullptr;

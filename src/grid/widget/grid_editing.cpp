@@ -3,6 +3,7 @@
 // through the write gate (a refused text keeps the editor open and shows why)
 // and cancelling.
 #include "grid/widget/TGridControl.h"
+#include "grid/widget/grid_accessible.h"
 #include "grid/widget/type_editors.h"
 
 #include "grid/core/cell_format.h"
@@ -23,6 +24,7 @@ void TGridControl::reportRefusal(const QString &message)
 {
     if (message.isEmpty())
         return;
+    accessibleRefusal(*this, message);
     if (refusalHandler_) {
         refusalHandler_(message);
         return;
@@ -93,6 +95,7 @@ bool TGridControl::startEditing(const QString &typed, bool replace)
         emit OnEditChange(editCol_ + 1, editRow_ + 1);
     };
     placeEditor();
+    accessibleEditingStarted(*this);
     editor_->widget()->show();
     editor_->widget()->setFocus(Qt::OtherFocusReason);
     viewport()->update();
@@ -130,12 +133,15 @@ void TGridControl::finishEditor()
     const bool hadFocus = w->hasFocus();
     w->hide();
     // The editor may be deep in its own event handler: delete it later.
-    std::shared_ptr<CellEditor> retired(std::move(editor_));
-    QTimer::singleShot(0, this, [retired] {});
+    // Kept by the grid meanwhile, so that a grid destroyed first deletes
+    // it before its viewport takes the editor's widget down.
+    retiredEditors_.push_back(std::move(editor_));
+    QTimer::singleShot(0, this, [this] { retiredEditors_.clear(); });
     editCol_ = editRow_ = editSheet_ = -1;
     if (hadFocus)
         setFocus(Qt::OtherFocusReason);
     viewport()->update();
+    accessibleEditingEnded(*this);
 }
 
 bool TGridControl::commitEditing()

@@ -1,0 +1,308 @@
+// What assistive technology reads from the grid through Qt's accessibility
+// interfaces (no accessibility bus): the table's size, cells' text, headers,
+// states and descriptions, and the events that let a screen reader follow
+// the active cell, selection, edits and refusals.
+#include "widget_fixture.h"
+
+#include "grid/widget/grid_accessible.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QTabBar>
+
+using namespace grid;
+using namespace grid::widget;
+using namespace grid::test;
+
+namespace {
+
+struct Seen {
+    QAccessible::Event type = QAccessible::Event(0);
+    QAccessible::Role role = QAccessible::NoRole;
+    int col = -1, row = -1;
+    QString name;
+    QObject *object = nullptr;
+};
+
+std::vector<Seen> &seen()
+{
+    static std::vector<Seen> events;
+    return events;
+}
+
+void record(QAccessibleEvent *e)
+{
+    Seen s;
+    s.type = e->type();
+    s.object = e->object();
+    if (QAccessibleInterface *iface = e->accessibleInterface()) {
+        s.role = iface->role();
+        s.name = iface->text(QAccessible::Name);
+        if (QAccessibleTableCellInterface *cell = iface->tableCellInterface()) {
+            s.col = cell->columnIndex();
+            s.row = cell->rowIndex();
+        }
+    }
+    seen().push_back(s);
+}
+
+class Accessibility : public WidgetFixture {
+protected:
+    void SetUp() override
+    {
+        setAccessibleEventObserver(record);
+        WidgetFixture::SetUp();
+        seen().clear();
+    }
+    void TearDown() override
+    {
+        WidgetFixture::TearDown();
+        setAccessibleEventObserver(nullptr);
+        seen().clear();
+    }
+    QAccessibleInterface *table() { return QAccessible::queryAccessibleInterface(grid.get()); }
+    QAccessibleInterface *cell(int col, int row) { return table()->tableInterface()->cellAt(row, col); }
+    // The last focus event, or a default Seen when there was none.
+    Seen lastFocus()
+    {
+        for (auto it = seen().rbegin(); it != seen().rend(); ++it)
+            if (it->type == QAccessible::Focus)
+                return *it;
+        return Seen{};
+    }
+    int count(QAccessible::Event type, int col, int row)
+    {
+        return int(std::count_if(seen().begin(), seen().end(),
+                                 [&](const Seen &s) { return s.type == type && s.col == col && s.row == row; }));
+    }
+};
+
+} // namespace
+
+TEST_F(Accessibility, TableSizeCellTextAndHeaders)
+{
+    wb().setRowCount(s(), 500);
+    wb().setDisplayText(s(), Rect::cell(2, 1), "Итого");
+    wb().setDisplayText(s(), Rect::cell(0, 3), "слияние");
+    wb().addMerge(s(), Rect{0, 3, 1, 4});
+
+    QAccessibleInterface *t = table();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->role(), QAccessible::Table);
+    QAccessibleTableInterface *ti = t->tableInterface();
+    ASSERT_NE(ti, nullptr);
+    EXPECT_EQ(ti->rowCount(), 500);
+    EXPECT_EQ(ti->columnCount(), sheet().colCount());
+
+    QAccessibleInterface *c = cell(2, 1);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->role(), QAccessible::Cell);
+    EXPECT_EQ(c->text(QAccessible::Name), QStringLiteral("Итого"));
+    EXPECT_EQ(c->parent(), t);
+    EXPECT_EQ(c, cell(2, 1)) << "one object per position";
+    QAccessibleTableCellInterface *ci = c->tableCellInterface();
+    ASSERT_NE(ci, nullptr);
+    EXPECT_EQ(ci->columnIndex(), 2);
+    EXPECT_EQ(ci->rowIndex(), 1);
+    ASSERT_EQ(ci->columnHeaderCells().size(), 1);
+    EXPECT_EQ(ci->columnHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("C"));
+    EXPECT_EQ(ci->columnHeaderCells()[0]->role(), QAccessible::ColumnHeader);
+    ASSERT_EQ(ci->rowHeaderCells().size(), 1);
+    EXPECT_EQ(ci->rowHeaderCells()[0]->text(QAccessible::Name), QStringLiteral("2"));
+    EXPECT_EQ(ti->columnDescription(27), QStringLiteral("AB"));
+
+    // Headers that show numbers for the columns are read as numbers.
+    wb().setSheetSetting(s(), member::ColHeaderContent, Variant(1));
+    EXPECT_EQ(ti->columnDescription(2), QStringLiteral("3"));
+
+    // A merged area is one cell spanning its columns and rows.
+    QAccessibleInterface *merged = cell(1, 4);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged, cell(0, 3));
+    EXPECT_EQ(merged->text(QAccessible::Name), QStringLiteral("слияние"));
+    EXPECT_EQ(merged->tableCellInterface()->columnExtent(), 2);
+    EXPECT_EQ(merged->tableCellInterface()->rowExtent(), 2);
+
+    // A password is never read out.
+    wb().setDisplayText(s(), Rect::cell(4, 0), "секрет");
+    wb().setCellSetting(s(), Rect::cell(4, 0), member::EditPassword, Variant(true));
+    EXPECT_EQ(cell(4, 0)->text(QAccessible::Name), QString(6, QChar(0x2022)));
+
+    EXPECT_EQ(ti->cellAt(500, 0), nullptr);
+    EXPECT_EQ(ti->cellAt(0, -1), nullptr);
+}
+
+TEST_F(Accessibility, OnlyVisibleCellsAreChildrenOfAMillionRowSheet)
+{
+    wb().setRowCount(s(), 1'000'000);
+    wb().setDisplayText(s(), Rect::cell(0, 999'999), "последняя");
+    QAccessibleInterface *t = table();
+    ASSERT_EQ(t->tableInterface()->rowCount(), 1'000'000);
+    const int n = t->childCount();
+    EXPECT_LT(n, 2000) << "children are the widgets and the cells on screen";
+    int cells = 0;
+    for (int i = 0; i < n; ++i) {
+        QAccessibleInterface *ch = t->child(i);
+        ASSERT_NE(ch, nullptr) << i;
+        EXPECT_EQ(t->indexOfChild(ch), i);
+        if (ch->role() == QAccessible::Cell) {
+            ++cells;
+            EXPECT_FALSE(ch->state().offscreen) << i;
+        }
+    }
+    EXPECT_GT(cells, 10);
+    // Any cell is there when asked for by position, even far away.
+    QAccessibleInterface *far = t->tableInterface()->cellAt(999'999, 0);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->text(QAccessible::Name), QStringLiteral("последняя"));
+    EXPECT_TRUE(far->state().offscreen);
+    // Walking many positions leaves the cells on screen working.
+    for (int r = 0; r < 10'000; ++r)
+        t->tableInterface()->cellAt(r * 97, 0);
+    QAccessibleInterface *first = t->tableInterface()->cellAt(0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isValid());
+    EXPECT_GE(t->indexOfChild(first), 0);
+
+    // The sheet tabs are in the tree as a page tab list.
+    bool tabs = false;
+    std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *i, int depth) {
+        if (i->role() == QAccessible::PageTabList)
+            tabs = true;
+        if (depth < 3 && i->role() != QAccessible::Cell)
+            for (int k = 0; k < i->childCount() && k < 8; ++k)
+                if (QAccessibleInterface *ch = i->child(k))
+                    walk(ch, depth + 1);
+    };
+    wb().insertSheets(1, 1);
+    grid->findChild<QTabBar *>()->show();
+    walk(table(), 0);
+    EXPECT_TRUE(tabs);
+}
+
+TEST_F(Accessibility, FocusFollowsTheActiveCell)
+{
+    ASSERT_TRUE(grid->hasFocus());
+    wb().setDisplayText(s(), Rect::cell(1, 0), "второе");
+    key(Qt::Key_Right);
+    Seen f = lastFocus();
+    EXPECT_EQ(f.role, QAccessible::Cell);
+    EXPECT_EQ(f.col, 1);
+    EXPECT_EQ(f.row, 0);
+    EXPECT_EQ(f.name, QStringLiteral("второе"));
+    QAccessibleInterface *c = cell(1, 0);
+    EXPECT_TRUE(c->state().focused);
+    EXPECT_TRUE(c->state().selected);
+    EXPECT_FALSE(cell(0, 0)->state().focused);
+    EXPECT_EQ(table()->focusChild(), c);
+
+    key(Qt::Key_Tab);
+    f = lastFocus();
+    EXPECT_EQ(f.col, 2);
+    EXPECT_EQ(f.row, 0);
+
+    // Taking the focus back ends on the active cell, after the grid itself.
+    grid->clearFocus();
+    QApplication::processEvents();
+    seen().clear();
+    grid->setFocus();
+    QApplication::processEvents();
+    f = lastFocus();
+    EXPECT_EQ(f.role, QAccessible::Cell);
+    EXPECT_EQ(f.col, 2);
+
+    // Without the focus a program moving the active cell does not pull a
+    // screen reader along.
+    grid->clearFocus();
+    QApplication::processEvents();
+    seen().clear();
+    grid->setActiveCell(5, 5);
+    EXPECT_EQ(lastFocus().role, QAccessible::NoRole);
+}
+
+TEST_F(Accessibility, SelectionAndStates)
+{
+    lockAllBut({QPoint(1, 1)});
+    EXPECT_TRUE(cell(0, 0)->state().readOnly) << "locked on a protected sheet";
+    EXPECT_FALSE(cell(1, 1)->state().readOnly);
+    EXPECT_TRUE(cell(1, 1)->state().editable);
+    wb().setSetting(member::Protect, Variant(false));
+    EXPECT_FALSE(cell(0, 0)->state().readOnly) << "locked means nothing without protection";
+
+    seen().clear();
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_TRUE(std::any_of(seen().begin(), seen().end(),
+                            [](const Seen &e) { return e.type == QAccessible::SelectionWithin; }));
+    QAccessibleTableInterface *ti = table()->tableInterface();
+    EXPECT_EQ(ti->selectedCellCount(), 4);
+    EXPECT_EQ(ti->selectedCells().size(), 4);
+    EXPECT_TRUE(cell(1, 1)->state().selected);
+    EXPECT_FALSE(cell(2, 2)->state().selected);
+
+    // Whole rows and columns.
+    EXPECT_TRUE(ti->selectRow(3));
+    EXPECT_TRUE(ti->isRowSelected(3));
+    EXPECT_EQ(ti->selectedRows(), QList<int>{3});
+    EXPECT_FALSE(ti->isColumnSelected(0));
+
+    // A check box tells whether it is checked, and toggles by its action.
+    wb().setCellSetting(s(), Rect::cell(3, 0), member::CellType, Variant(celltype::CheckBox));
+    wb().setCellSetting(s(), Rect::cell(3, 0), member::CheckBoxText, Variant("Согласен"));
+    QAccessibleInterface *box = cell(3, 0);
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Согласен"));
+    EXPECT_TRUE(box->state().checkable);
+    EXPECT_FALSE(box->state().checked);
+    ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(box->state().checked);
+    EXPECT_EQ(text(3, 0), "1");
+}
+
+TEST_F(Accessibility, DescriptionNamesTheFieldAndAWrongValue)
+{
+    grid->setCellDescriber([](int sheet, int col, int row) {
+        return sheet == 0 && col == 1 && row == 2 ? QStringLiteral("ИНН") : QString();
+    });
+    EXPECT_EQ(cell(1, 2)->text(QAccessible::Description), QStringLiteral("ИНН"));
+    EXPECT_EQ(cell(1, 3)->text(QAccessible::Description), QString());
+
+    // A value a program wrote that the cell's type cannot hold.
+    wb().setCellSetting(s(), Rect::cell(1, 2), member::CellType, Variant(celltype::Date));
+    wb().setStoredText(s(), Rect::cell(1, 2), "не дата");
+    const QString d = cell(1, 2)->text(QAccessible::Description);
+    EXPECT_TRUE(d.startsWith(QStringLiteral("ИНН. "))) << d.toStdString();
+    EXPECT_TRUE(d.contains(QStringLiteral("не соответствует"))) << d.toStdString();
+}
+
+TEST_F(Accessibility, EditingNamesTheEditorAndAnnouncesValuesAndRefusals)
+{
+    wb().setSetting(member::AutoEdit, Variant(true));
+    grid->setCellDescriber([](int, int col, int row) { return col == 0 && row == 0 ? QStringLiteral("Сумма") : QString(); });
+    grid->setRefusalHandler([](const QString &) {});
+    QAccessibleInterface *c = cell(0, 0);   // a screen reader holds the active cell
+    seen().clear();
+    type("12");
+    ASSERT_TRUE(grid->isEditing());
+    EXPECT_EQ(grid->editor()->widget()->accessibleName(), QStringLiteral("Сумма, A1"));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(grid->isEditing());
+    EXPECT_EQ(c->text(QAccessible::Name), QStringLiteral("12"));
+    EXPECT_GE(count(QAccessible::NameChanged, 0, 0), 1) << "the new value is announced";
+
+    // A number cell refuses letters: the editor stays with the reason as
+    // its description, and an alert is raised.
+    wb().setCellSetting(s(), Rect::cell(0, 0), member::CellType, Variant(celltype::Number));
+    grid->setActiveCell(0, 0);
+    ASSERT_TRUE(grid->startEditing());
+    auto *line = qobject_cast<QLineEdit *>(grid->editor()->widget());
+    ASSERT_NE(line, nullptr);
+    line->setText(QStringLiteral("двенадцать"));
+    seen().clear();
+    EXPECT_FALSE(grid->commitEditing());
+    ASSERT_TRUE(grid->isEditing());
+    EXPECT_FALSE(line->accessibleDescription().isEmpty());
+    EXPECT_TRUE(std::any_of(seen().begin(), seen().end(),
+                            [&](const Seen &e) { return e.type == QAccessible::Alert && e.object == line; }));
+    grid->cancelEditing();
+}

@@ -11,6 +11,7 @@ packages=(
   libpugixml-dev zlib1g-dev libxlsxwriter-dev libminizip-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth poppler-utils
+  at-spi2-core python3-pyatspi dbus-daemon openbox
   python3-openpyxl python3-xlrd gnumeric libreoffice-calc-nogui locales
 )
 

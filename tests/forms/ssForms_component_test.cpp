@@ -8,6 +8,7 @@
 #include "streaming/text_encoding.h"
 #include "streaming/text_writer.h"
 
+#include <QAccessible>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -166,6 +167,24 @@ TEST_F(Component, DefaultsAreNotWritten)
         EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
     for (const char *present : {"SheetIndex = 0", "Column = 1", "Row = 2"})
         EXPECT_NE(text.find(present), std::string::npos) << present << "\n" << text;
+}
+
+TEST_F(Component, AssistiveTechnologyReadsAFieldsNameWithItsCell)
+{
+    ss::TssForm *form = sheet.Forms()->AddForm(0);
+    form->Fields()->AddField(1, 2)->SetName("ИНН");
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&sheet);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    QAccessibleInterface *field = table->tableInterface()->cellAt(2, 1);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(QAccessible::Description), QStringLiteral("ИНН"));
+    EXPECT_EQ(table->tableInterface()->cellAt(2, 2)->text(QAccessible::Description), QString());
+    // A field on another sheet is not this sheet's.
+    sheet.workbook().insertSheets(1, 1);
+    sheet.workbook().setActiveSheet(1);
+    table = QAccessible::queryAccessibleInterface(&sheet);
+    EXPECT_EQ(table->tableInterface()->cellAt(2, 1)->text(QAccessible::Description), QString());
 }
 
 struct BadDefinition {

@@ -761,8 +761,28 @@ void TGridControl::keyPressEvent(QKeyEvent *e)
     case Qt::Key_F2:
         startEditing();
         return;
+    case Qt::Key_Menu:
+        keyboardContextMenu();
+        return;
+    case Qt::Key_F10:
+        if (shift && !ctrl) {
+            keyboardContextMenu();
+            return;
+        }
+        break;
     case Qt::Key_Space:
-        // Space toggles a check box and presses a button cell.
+        // Space toggles a check box and presses a button cell; Ctrl+Space
+        // selects the whole columns of the selection, Shift+Space its rows.
+        if (ctrl != shift && !(e->modifiers() & Qt::AltModifier)) {
+            const Rect b = normalized(selectionBlock());
+            if (ctrl)
+                selectBlock(b.allColumns() ? Rect::wholeSheet() : Rect::columns(b.col1, b.col2), sheet().activeCol(),
+                            sheet().activeRow());
+            else
+                selectBlock(b.allRows() ? Rect::wholeSheet() : Rect::rows(b.row1, b.row2), sheet().activeCol(),
+                            sheet().activeRow());
+            return;
+        }
         if (!shift && !ctrl && activateTypedCell(*this, sheet().activeCol(), sheet().activeRow(), nullptr))
             return;
         break;
@@ -789,6 +809,23 @@ void TGridControl::keyPressEvent(QKeyEvent *e)
         return;
     }
     QAbstractScrollArea::keyPressEvent(e);
+}
+
+void TGridControl::keyboardContextMenu()
+{
+    // What a right click would report, at the active cell: whole columns
+    // selected stand for their header (row 0), whole rows for theirs
+    // (column 0), so the owner offers the same menu as for the mouse.
+    const int ac = sheet().activeCol(), ar = sheet().activeRow();
+    ensureVisible(ac, ar);
+    const Rect b = selectionBlock();
+    const GridGeometry &g = gridGeometry();
+    QPoint at = g.areaRect(activeBlock()).center();
+    at.setX(std::clamp(at.x(), g.cellsLeft(), std::max(g.cellsLeft(), viewport()->width() - 1)));
+    at.setY(std::clamp(at.y(), g.cellsTop(), std::max(g.cellsTop(), viewport()->height() - 1)));
+    const int col = b.allColumns() && !b.allRows() ? 0 : ac + 1;
+    const int row = b.allRows() && !b.allColumns() ? 0 : ar + 1;
+    emit OnRightClick(0, col, row, at.x(), at.y());
 }
 
 // ---------------------------------------------------------------------------

@@ -225,6 +225,8 @@ private:
     void moveToEdge(int dc, int dr, bool extend);
     void enterMove(Qt::KeyboardModifiers mods);
     void tabMove(bool forward);
+    // The menu key and Shift+F10: OnRightClick at the active cell.
+    void keyboardContextMenu();
     // Mouse helpers: the header edge under a point (resizing), -1 when none.
     int columnEdgeAt(const QPoint &pos) const;
     int rowEdgeAt(const QPoint &pos) const;

@@ -4,6 +4,7 @@
 #include "grid/print/page_painter.h"
 #include "grid/widget/TGridControl.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -23,6 +24,8 @@ TGridPreview::TGridPreview(QWidget *parent) : QAbstractScrollArea(parent)
 {
     viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Просмотр страниц"));
 }
 
 TGridPreview::~TGridPreview() = default;
@@ -124,6 +127,50 @@ void TGridPreview::relayout()
     verticalScrollBar()->setRange(0, std::max(0, contentH - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     viewport()->update();
+    // Assistive technology reads where in the printout the view is.
+    const QString where = pageCount() > 0 ? QStringLiteral("Страница %1 из %2").arg(pageShown_).arg(pageCount())
+                                          : QStringLiteral("Нет страниц");
+    if (accessibleDescription() != where)
+        setAccessibleDescription(where);
+}
+
+void TGridPreview::keyPressEvent(QKeyEvent *event)
+{
+    // Page Up / Page Down turn the pages once the view is scrolled to its
+    // edge (or cannot scroll); Ctrl+Home and Ctrl+End go to the first and
+    // last page.
+    QScrollBar *v = verticalScrollBar();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        if (v->value() >= v->maximum() && pageShown_ < pageCount()) {
+            setPageShown(pageShown_ + 1);
+            v->setValue(0);
+            return;
+        }
+        break;
+    case Qt::Key_PageUp:
+        if (v->value() <= v->minimum() && pageShown_ > 1) {
+            setPageShown(pageShown_ - 1);
+            v->setValue(v->maximum());
+            return;
+        }
+        break;
+    case Qt::Key_Home:
+        if (ctrl) {
+            setPageShown(1);
+            return;
+        }
+        break;
+    case Qt::Key_End:
+        if (ctrl) {
+            setPageShown(std::max(1, pageCount()));
+            return;
+        }
+        break;
+    default: break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void TGridPreview::resizeEvent(QResizeEvent *event)

@@ -267,6 +267,7 @@ DateEditor::DateEditor(QWidget *parent, DateStyle style, NumberLocale locale)
     button_->setArrowType(Qt::DownArrow);
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setToolTip(QStringLiteral("Календарь"));
+    button_->setAccessibleName(QStringLiteral("Календарь"));
     connect(button_, &QToolButton::clicked, this, &DateEditor::openPopup);
 }
 
@@ -291,6 +292,7 @@ void DateEditor::openPopup()
 {
     if (!calendar_) {
         calendar_ = new QCalendarWidget(this);
+        calendar_->setAccessibleName(QStringLiteral("Календарь"));
         calendar_->setWindowFlags(Qt::Popup);
         calendar_->setGridVisible(true);
         calendar_->setFirstDayOfWeek(Qt::Monday);

@@ -4,10 +4,12 @@
 // the active cell, selection, edits and refusals.
 #include "widget_fixture.h"
 
+#include "grid/widget/TGridPreview.h"
 #include "grid/widget/grid_accessible.h"
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabBar>
 
 using namespace grid;
@@ -305,4 +307,78 @@ TEST_F(Accessibility, EditingNamesTheEditorAndAnnouncesValuesAndRefusals)
     EXPECT_TRUE(std::any_of(seen().begin(), seen().end(),
                             [&](const Seen &e) { return e.type == QAccessible::Alert && e.object == line; }));
     grid->cancelEditing();
+}
+
+TEST_F(Accessibility, PreviewTellsAndTurnsPagesByKeys)
+{
+    for (int r = 0; r < 300; ++r)
+        wb().setDisplayText(s(), Rect::cell(0, r), "строка " + std::to_string(r + 1));
+    TGridPreview preview;
+    preview.resize(400, 500);
+    preview.setGrid(&grid->engine());
+    preview.refresh();
+    preview.show();
+    QApplication::processEvents();
+    const int pages = preview.pageCount();
+    ASSERT_GE(pages, 3);
+    EXPECT_FALSE(preview.accessibleName().isEmpty());
+    EXPECT_EQ(preview.accessibleDescription(), QStringLiteral("Страница 1 из %1").arg(pages));
+    QTest::keyClick(&preview, Qt::Key_PageDown);
+    EXPECT_EQ(preview.pageShown(), 2);
+    EXPECT_EQ(preview.accessibleDescription(), QStringLiteral("Страница 2 из %1").arg(pages));
+    QTest::keyClick(&preview, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(preview.pageShown(), pages);
+    QTest::keyClick(&preview, Qt::Key_PageDown);
+    EXPECT_EQ(preview.pageShown(), pages) << "no page after the last";
+    QTest::keyClick(&preview, Qt::Key_PageUp);
+    EXPECT_EQ(preview.pageShown(), pages - 1);
+    QTest::keyClick(&preview, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(preview.pageShown(), 1);
+}
+
+TEST_F(Accessibility, ContextMenuAndWholeColumnsAndRowsByKeys)
+{
+    QSignalSpy rights(grid.get(), &TGridControl::OnRightClick);
+    grid->setActiveCell(2, 3);
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int col, row;   // what OnRightClick reports after selecting by keys
+    };
+    const Case cases[] = {
+        {"menu key on a cell", Qt::Key_Menu, Qt::NoModifier, 3, 4},
+        {"Shift+F10 on a cell", Qt::Key_F10, Qt::ShiftModifier, 3, 4},
+    };
+    for (const Case &c : cases) {
+        rights.clear();
+        key(c.key, c.mods);
+        ASSERT_EQ(rights.size(), 1) << c.name;
+        EXPECT_EQ(rights[0][0].toInt(), 0) << c.name;
+        EXPECT_EQ(rights[0][1].toInt(), c.col) << c.name;
+        EXPECT_EQ(rights[0][2].toInt(), c.row) << c.name;
+        EXPECT_TRUE(grid->gridGeometry().cellRect(2, 3).contains(QPoint(rights[0][3].toInt(), rights[0][4].toInt())))
+            << c.name;
+    }
+
+    // Ctrl+Space: whole columns, the menu of the column headers (row 0).
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    key(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(sheet().selection().back(), Rect::columns(2, 3));
+    rights.clear();
+    key(Qt::Key_Menu);
+    ASSERT_EQ(rights.size(), 1);
+    EXPECT_EQ(rights[0][1].toInt(), 3);
+    EXPECT_EQ(rights[0][2].toInt(), 0);
+    // Shift+Space from there: the whole sheet; from a cell: its row, the
+    // menu of the row headers (column 0).
+    grid->setActiveCell(1, 6);
+    key(Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(sheet().selection().back(), Rect::rows(6, 6));
+    rights.clear();
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(rights.size(), 1);
+    EXPECT_EQ(rights[0][1].toInt(), 0);
+    EXPECT_EQ(rights[0][2].toInt(), 7);
+    EXPECT_FALSE(grid->isEditing()) << "Shift+Space selects, it does not start typing";
 }

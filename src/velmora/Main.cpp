@@ -175,6 +175,9 @@ void TfrmVelmora::buildMenusAndToolBar()
     ToolBar->setIconSize(QSize(24, 24));
     ToolBar->setFixedHeight(37);
     ToolBar->setContentsMargins(3, 0, 0, 0);
+    // The button that shows the commands a narrow window has no room for.
+    if (auto *more = ToolBar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("Другие команды"));
     for (QAction *a : {NewCmd, OpenCmd, SaveCmd})
         ToolBar->addAction(a);
     ToolBar->addSeparator();

@@ -95,6 +95,7 @@ TfrmPreview::TfrmPreview(QWidget *parent) : QDialog(parent)
     edCurrentPage = new QLineEdit(Panel);
     edCurrentPage->setGeometry(55, 4, 53, 22);
     edCurrentPage->setToolTip(QStringLiteral("Номер страницы"));
+    edCurrentPage->setAccessibleName(edCurrentPage->toolTip());
     edCurrentPage->setAlignment(Qt::AlignCenter);
     BNext = makeButton("След.страница", 110, 24);
     BNext->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
@@ -105,8 +106,10 @@ TfrmPreview::TfrmPreview(QWidget *parent) : QDialog(parent)
     cbViewPercent->setInsertPolicy(QComboBox::NoInsert);
     cbViewPercent->setGeometry(168, 4, 60, 22);
     cbViewPercent->setToolTip(QStringLiteral("Масштаб отображения"));
+    cbViewPercent->setAccessibleName(cbViewPercent->toolTip());
     cbViewPercent->addItems({"25 %", "50 %", "75 %", "100 %", "150 %", "200 %"});
     cbViewPercent->setCurrentIndex(-1);
+    cbViewPercent->lineEdit()->setAccessibleName(cbViewPercent->toolTip());
     cbViewPercent->lineEdit()->installEventFilter(this);
     cbViewPercent->installEventFilter(this);
     connect(cbViewPercent, &QComboBox::activated, this, guard([this] { cbViewPercentSelect(); }));
@@ -148,8 +151,10 @@ QToolButton *TfrmPreview::makeButton(const QString &hint, int x, int width, QAct
         b->setDefaultAction(action);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     }
-    if (!hint.isEmpty())
+    if (!hint.isEmpty()) {
         b->setToolTip(hint);
+        b->setAccessibleName(hint);   // the picture alone says nothing to a screen reader
+    }
     return b;
 }
 

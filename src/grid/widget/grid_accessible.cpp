@@ -28,6 +28,10 @@ namespace {
 // keep a million objects alive.
 constexpr size_t kCellCacheLimit = 4096;
 
+// Headers listed for one merged cell at most (an area may span whole
+// columns of a large sheet).
+constexpr qsizetype kHeaderListLimit = 256;
+
 enum class Kind : uint64_t { Cell = 0, ColumnHeader = 1, RowHeader = 2 };
 
 uint64_t cacheKey(Kind kind, int col, int row)
@@ -566,7 +570,8 @@ private:
         return QList<int>(idx.begin(), idx.end());
     }
 
-    // Drops the cell objects that are neither visible nor active.
+    // Drops the cell objects that are neither visible nor active, and the
+    // headers (made again when asked).
     void prune() const
     {
         const auto &vis = visibleCells();
@@ -574,7 +579,10 @@ private:
         for (auto it = cache_.begin(); it != cache_.end();) {
             const uint64_t key = it->first;
             const int col = int(key & 0xFFFFFF), row = int((key >> 24) & 0xFFFFFFFF);
-            if (Kind(key >> 60) == Kind::Cell && !keep.count({col, row})) {
+            if (Kind(key >> 60) != Kind::Cell) {
+                QAccessible::deleteAccessibleInterface(it->second);
+                it = cache_.erase(it);
+            } else if (!keep.count({col, row})) {
                 QAccessible::deleteAccessibleInterface(it->second);
                 it = cache_.erase(it);
                 --cells_;
@@ -647,7 +655,7 @@ QList<QAccessibleInterface *> GridCellAccessible::columnHeaderCells() const
         return {};
     QList<QAccessibleInterface *> out;
     const Rect a = area();
-    for (int c = a.col1; c <= a.col2; ++c)
+    for (int c = a.col1; c <= a.col2 && out.size() < kHeaderListLimit; ++c)
         out.append(t->header(true, c));
     return out;
 }
@@ -659,7 +667,7 @@ QList<QAccessibleInterface *> GridCellAccessible::rowHeaderCells() const
         return {};
     QList<QAccessibleInterface *> out;
     const Rect a = area();
-    for (int r = a.row1; r <= a.row2; ++r)
+    for (int r = a.row1; r <= a.row2 && out.size() < kHeaderListLimit; ++r)
         out.append(t->header(false, r));
     return out;
 }

@@ -21,6 +21,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 FIRST_FIELD = "Организация"
@@ -50,6 +51,7 @@ class Run:
         self.form = form
         self.focused = []   # cells that took the focus, in order
         self.children = []
+        self.scratch = None
 
     # --- processes ---------------------------------------------------------
 
@@ -66,7 +68,14 @@ class Run:
             fail("openbox is missing (scripts/install-deps.sh installs it)")
         self.children.append(wm)
         time.sleep(1.0)   # the window manager is up before the window maps
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        # The editor's own files (the recovery copy of typed values) go to a
+        # scratch folder, not the user's: a left copy would make the next
+        # start ask a question.
+        self.scratch = tempfile.TemporaryDirectory(prefix="velmora-atspi-")
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                   XDG_DATA_HOME=os.path.join(self.scratch.name, "data"),
+                   XDG_CONFIG_HOME=os.path.join(self.scratch.name, "config"),
+                   XDG_CACHE_HOME=os.path.join(self.scratch.name, "cache"))
         self.children.append(subprocess.Popen([self.velmora, self.form], env=env))
 
     def stop(self):
@@ -78,6 +87,8 @@ class Run:
                 except subprocess.TimeoutExpired:
                     child.kill()
                     child.wait()
+        if self.scratch is not None:
+            self.scratch.cleanup()
 
     # --- the bus -----------------------------------------------------------
 

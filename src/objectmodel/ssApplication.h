@@ -28,6 +28,10 @@ std::function<void(QWidget *parent, const QString &text)> &ErrorBoxHandler();
 // Returns false when it failed.
 bool RunShowingErrors(QWidget *parent, const std::function<void()> &action);
 
+// With GRID_REPORT_FIRST_PAINT set in the environment the program quits after
+// its first painted frame and writes how long it took to standard error
+// ("Первая отрисовка через N мс"); its value, when it is the launcher's
+// `date +%s%N`, is the moment to count from, else the process's start counts.
 class TApplication : public QApplication {
     Q_OBJECT
 public:

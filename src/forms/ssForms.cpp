@@ -3,6 +3,8 @@
 #include "grid/core/member_ids.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 namespace ss {
 
@@ -668,37 +670,6 @@ void TSpreadSheetForms::ShowPreview()
 
 namespace {
 
-std::shared_ptr<const ClassSchema> fieldItemSchema()
-{
-    static const auto schema = [] {
-        auto s = std::make_shared<ClassSchema>("TssFormField");
-        s->property("Name", kindBit(ValueKind::String))
-            .property("Column", kindBit(ValueKind::Integer))
-            .property("Row", kindBit(ValueKind::Integer))
-            .property("Description.Strings", kindBit(ValueKind::List))
-            .property("Params.Strings", kindBit(ValueKind::List))
-            .property("ReadOnly", kindBit(ValueKind::Boolean))
-            .property("Required", kindBit(ValueKind::Boolean))
-            .property("Visible", kindBit(ValueKind::Boolean));
-        return s;
-    }();
-    return schema;
-}
-
-std::shared_ptr<const ClassSchema> formItemSchema()
-{
-    static const auto schema = [] {
-        auto s = std::make_shared<ClassSchema>("TssForm");
-        s->property("Name", kindBit(ValueKind::String))
-            .property("Params.Strings", kindBit(ValueKind::List))
-            .property("SheetIndex", kindBit(ValueKind::Integer))
-            .property("FieldColor", kindBit(ValueKind::Integer) | kindBit(ValueKind::Identifier))
-            .collection("Fields", fieldItemSchema());
-        return s;
-    }();
-    return schema;
-}
-
 [[noreturn]] void invalidValue() { throw EReadError(streaming::invalidPropertyValueMessage()); }
 
 int32_t intValue(const Property &p)
@@ -717,76 +688,6 @@ TStrings listValue(const Property &p)
     return std::move(*lines);
 }
 
-void checkItemProperty(const ClassSchema &schema, const Property &p)
-{
-    if (auto err = schema.check(p))
-        throw EReadError(err->message);
-}
-
-bool is(const Property &p, const char *path) { return streaming::equalsIgnoreCase(p.path, path); }
-
-void readField(TssFormField *field, const CollectionItem &item)
-{
-    const ClassSchema &schema = *fieldItemSchema();
-    for (const Property &p : item.properties) {
-        checkItemProperty(schema, p);
-        if (is(p, "Name"))
-            field->SetName(p.value.asText());
-        else if (is(p, "Column"))
-            field->SetColumn(intValue(p));
-        else if (is(p, "Row"))
-            field->SetRow(intValue(p));
-        else if (is(p, "Description.Strings"))
-            field->SetDescription(listValue(p));
-        else if (is(p, "Params.Strings"))
-            field->SetParams(listValue(p));
-        else if (is(p, "ReadOnly"))
-            field->SetReadOnly(p.value.asBoolean());
-        else if (is(p, "Required"))
-            field->SetRequired(p.value.asBoolean());
-        else if (is(p, "Visible"))
-            field->SetVisible(p.value.asBoolean());
-    }
-}
-
-void readFields(TssForm *form, const std::vector<CollectionItem> &items)
-{
-    if (items.empty())
-        return;
-    TssFormFields *fields = form->Fields();
-    fields->Clear();
-    for (const CollectionItem &item : items) {
-        auto *field = dynamic_cast<TssFormField *>(fields->Add());
-        if (!field)
-            throw ESpreadSheetError("Неверный класс поля формы");
-        readField(field, item);
-    }
-    for (int i = 0; i < fields->Count(); ++i)
-        fields->Field(i)->SetForm(form);
-}
-
-void readForm(TssForm *form, const CollectionItem &item)
-{
-    const ClassSchema &schema = *formItemSchema();
-    for (const Property &p : item.properties) {
-        checkItemProperty(schema, p);
-        if (is(p, "Name")) {
-            form->SetName(p.value.asText());
-        } else if (is(p, "Params.Strings")) {
-            form->SetParams(listValue(p));
-        } else if (is(p, "SheetIndex")) {
-            form->SetSheetIndex(intValue(p));
-        } else if (is(p, "FieldColor")) {
-            uint32_t color = 0;
-            if (!ColorFromValue(p.value, color))
-                invalidValue();
-            form->SetFieldColor(color);
-        } else if (is(p, "Fields")) {
-            readFields(form, p.value.asCollection());
-        }
-    }
-}
-
 Value stringList(const TStrings &lines)
 {
     std::vector<Value> values;
@@ -796,46 +697,169 @@ Value stringList(const TStrings &lines)
     return Value::list(std::move(values));
 }
 
-CollectionItem writeField(const TssFormField &f)
+bool is(const Property &p, const char *path) { return streaming::equalsIgnoreCase(p.path, path); }
+
+// One stored property of a form or a field, declared once for the schema,
+// the reader and the writer: its path, the value forms it takes, how it is
+// read into the object, and its value to write (none while it has its
+// default, which is then left out of the text). A collection property names
+// the description of its items.
+template <typename T>
+struct StoredProperty {
+    const char *path;
+    streaming::ValueKinds kinds;
+    void (*read)(T &object, const Property &p);
+    std::optional<Value> (*write)(const T &object);
+    std::shared_ptr<const ClassSchema> (*items)() = nullptr;
+};
+
+using FieldProperty = StoredProperty<TssFormField>;
+using FormProperty = StoredProperty<TssForm>;
+
+std::optional<Value> listOrNone(const TStrings &lines)
+{
+    return lines.empty() ? std::nullopt : std::optional<Value>(stringList(lines));
+}
+
+// In the order they are written.
+const FieldProperty kFieldProperties[] = {
+    {"Name", kindBit(ValueKind::String), [](TssFormField &f, const Property &p) { f.SetName(p.value.asText()); },
+     [](const TssFormField &f) {
+         return f.Name().empty() ? std::nullopt : std::optional<Value>(Value::string(f.Name()));
+     }},
+    {"Column", kindBit(ValueKind::Integer), [](TssFormField &f, const Property &p) { f.SetColumn(intValue(p)); },
+     [](const TssFormField &f) { return std::optional<Value>(Value::integer(f.Column())); }},
+    {"Row", kindBit(ValueKind::Integer), [](TssFormField &f, const Property &p) { f.SetRow(intValue(p)); },
+     [](const TssFormField &f) { return std::optional<Value>(Value::integer(f.Row())); }},
+    {"Description.Strings", kindBit(ValueKind::List),
+     [](TssFormField &f, const Property &p) { f.SetDescription(listValue(p)); },
+     [](const TssFormField &f) { return listOrNone(f.Description()); }},
+    {"Params.Strings", kindBit(ValueKind::List), [](TssFormField &f, const Property &p) { f.SetParams(listValue(p)); },
+     [](const TssFormField &f) { return listOrNone(f.Params()); }},
+    {"ReadOnly", kindBit(ValueKind::Boolean),
+     [](TssFormField &f, const Property &p) { f.SetReadOnly(p.value.asBoolean()); },
+     [](const TssFormField &f) { return f.ReadOnly() ? std::optional<Value>(Value::boolean(true)) : std::nullopt; }},
+    {"Required", kindBit(ValueKind::Boolean),
+     [](TssFormField &f, const Property &p) { f.SetRequired(p.value.asBoolean()); },
+     [](const TssFormField &f) { return f.Required() ? std::optional<Value>(Value::boolean(true)) : std::nullopt; }},
+    {"Visible", kindBit(ValueKind::Boolean),
+     [](TssFormField &f, const Property &p) { f.SetVisible(p.value.asBoolean()); },
+     [](const TssFormField &f) { return f.Visible() ? std::nullopt : std::optional<Value>(Value::boolean(false)); }},
+};
+
+template <typename T>
+std::shared_ptr<ClassSchema> schemaOf(const char *className, std::span<const StoredProperty<T>> properties)
+{
+    auto s = std::make_shared<ClassSchema>(className);
+    for (const StoredProperty<T> &d : properties) {
+        if (d.items)
+            s->collection(d.path, d.items());
+        else
+            s->property(d.path, d.kinds);
+    }
+    return s;
+}
+
+std::shared_ptr<const ClassSchema> fieldItemSchema()
+{
+    static const std::shared_ptr<const ClassSchema> schema =
+        schemaOf<TssFormField>("TssFormField", kFieldProperties);
+    return schema;
+}
+
+void readFields(TssForm &form, const Property &p);
+std::optional<Value> writeFields(const TssForm &form);
+
+const FormProperty kFormProperties[] = {
+    {"Name", kindBit(ValueKind::String), [](TssForm &f, const Property &p) { f.SetName(p.value.asText()); },
+     [](const TssForm &f) {
+         return f.Name().empty() ? std::nullopt : std::optional<Value>(Value::string(f.Name()));
+     }},
+    {"Params.Strings", kindBit(ValueKind::List), [](TssForm &f, const Property &p) { f.SetParams(listValue(p)); },
+     [](const TssForm &f) { return listOrNone(f.Params()); }},
+    {"SheetIndex", kindBit(ValueKind::Integer), [](TssForm &f, const Property &p) { f.SetSheetIndex(intValue(p)); },
+     [](const TssForm &f) { return std::optional<Value>(Value::integer(f.SheetIndex())); }},
+    {"FieldColor", streaming::ValueKinds(kindBit(ValueKind::Integer) | kindBit(ValueKind::Identifier)),
+     [](TssForm &f, const Property &p) {
+         uint32_t color = 0;
+         if (!ColorFromValue(p.value, color))
+             invalidValue();
+         f.SetFieldColor(color);
+     },
+     [](const TssForm &f) {
+         return f.FieldColor() == DefaultFieldColor ? std::nullopt
+                                                    : std::optional<Value>(Value::integer(int64_t(f.FieldColor())));
+     }},
+    {"Fields", 0, readFields, writeFields, fieldItemSchema},
+};
+
+std::shared_ptr<const ClassSchema> formItemSchema()
+{
+    static const std::shared_ptr<const ClassSchema> schema = schemaOf<TssForm>("TssForm", kFormProperties);
+    return schema;
+}
+
+// Reads the item's properties in file order into `object`, each checked
+// against the class's schema first.
+template <typename T>
+void readItem(T &object, const CollectionItem &item, const ClassSchema &schema,
+              std::span<const StoredProperty<T>> properties)
+{
+    for (const Property &p : item.properties) {
+        if (auto err = schema.check(p))
+            throw EReadError(err->message);
+        for (const StoredProperty<T> &d : properties) {
+            if (is(p, d.path)) {
+                d.read(object, p);
+                break;
+            }
+        }
+    }
+}
+
+template <typename T>
+CollectionItem writeItem(const T &object, std::span<const StoredProperty<T>> properties)
 {
     CollectionItem item;
-    auto add = [&](const char *path, Value v) { item.properties.push_back({path, std::move(v), 0}); };
-    if (!f.Name().empty())
-        add("Name", Value::string(f.Name()));
-    add("Column", Value::integer(f.Column()));
-    add("Row", Value::integer(f.Row()));
-    if (!f.Description().empty())
-        add("Description.Strings", stringList(f.Description()));
-    if (!f.Params().empty())
-        add("Params.Strings", stringList(f.Params()));
-    if (f.ReadOnly())
-        add("ReadOnly", Value::boolean(true));
-    if (f.Required())
-        add("Required", Value::boolean(true));
-    if (!f.Visible())
-        add("Visible", Value::boolean(false));
+    for (const StoredProperty<T> &d : properties)
+        if (std::optional<Value> v = d.write(object))
+            item.properties.push_back({d.path, std::move(*v), 0});
     return item;
 }
 
-CollectionItem writeForm(const TssForm &form)
+void readFields(TssForm &form, const Property &p)
 {
-    CollectionItem item;
-    auto add = [&](const char *path, Value v) { item.properties.push_back({path, std::move(v), 0}); };
-    if (!form.Name().empty())
-        add("Name", Value::string(form.Name()));
-    if (!form.Params().empty())
-        add("Params.Strings", stringList(form.Params()));
-    add("SheetIndex", Value::integer(form.SheetIndex()));
-    if (form.FieldColor() != DefaultFieldColor)
-        add("FieldColor", Value::integer(int64_t(form.FieldColor())));
-    if (form.Fields()->Count() > 0) {
-        std::vector<CollectionItem> fields;
-        for (int i = 0; i < form.Fields()->Count(); ++i)
-            fields.push_back(writeField(*form.Fields()->Field(i)));
-        add("Fields", Value::collection(std::move(fields)));
+    const std::vector<CollectionItem> &items = p.value.asCollection();
+    if (items.empty())
+        return;
+    TssFormFields *fields = form.Fields();
+    fields->Clear();
+    for (const CollectionItem &item : items) {
+        auto *field = dynamic_cast<TssFormField *>(fields->Add());
+        if (!field)
+            throw ESpreadSheetError("Неверный класс поля формы");
+        readItem<TssFormField>(*field, item, *fieldItemSchema(), kFieldProperties);
     }
-    return item;
+    for (int i = 0; i < fields->Count(); ++i)
+        fields->Field(i)->SetForm(&form);
 }
+
+std::optional<Value> writeFields(const TssForm &form)
+{
+    if (form.Fields()->Count() == 0)
+        return std::nullopt;
+    std::vector<CollectionItem> fields;
+    for (int i = 0; i < form.Fields()->Count(); ++i)
+        fields.push_back(writeItem<TssFormField>(*form.Fields()->Field(i), kFieldProperties));
+    return Value::collection(std::move(fields));
+}
+
+void readForm(TssForm *form, const CollectionItem &item)
+{
+    readItem<TssForm>(*form, item, *formItemSchema(), kFormProperties);
+}
+
+CollectionItem writeForm(const TssForm &form) { return writeItem<TssForm>(form, kFormProperties); }
 
 } // namespace
 

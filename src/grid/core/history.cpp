@@ -338,6 +338,89 @@ private:
     CellBlock block_;
 };
 
+// One cell, kept in the record itself: typing and programs writing through
+// the dispatch interface change cell after cell, and a step of one cell then
+// costs no lists of its own.
+class CellRecord : public HistoryRecord {
+public:
+    // An empty record of the cell at c, r (see take).
+    CellRecord(int s, int c, int r) : s_(s), c_(c), r_(r) {}
+    // The cell as it is now (copied), into a new or dropped record.
+    void copy(const Sheet &sh, int s, int c, int r)
+    {
+        s_ = s, c_ = c, r_ = r;
+        present_ = false;
+        extras_.reset();
+        // Filling a sheet downwards writes into the last row in use or past
+        // it: no search then.
+        const RowEntry *re = sh.rows().lastEntry();
+        if (re && re->row != r)
+            re = r > re->row ? nullptr : sh.rows().find(r);
+        const Cell *cell = nullptr;
+        if (re)
+            cell = !re->cells.empty() && re->cells.back().col() < c ? nullptr : re->find(c);
+        if (!cell)
+            return;
+        present_ = true;
+        cell_ = cloneCell(*cell);
+        if (cell->hasExtras())
+            if (const CellExtras *ex = sh.extras(c, r))
+                extras_ = std::make_unique<CellExtras>(*ex);
+    }
+    HistoryRecordPtr apply(Workbook &wb) override
+    {
+        Sheet &sh = E::sheet(wb, s_);
+        auto now = std::make_unique<CellRecord>(s_, c_, r_);
+        // Takes the cell out of the sheet into `now`.
+        if (RowEntry *re = E::rows(sh).find(r_)) {
+            if (Cell *cell = re->find(c_)) {
+                if (cell->hasExtras()) {
+                    auto &map = E::extrasMap(sh);
+                    if (auto it = map.find(E::key(c_, r_)); it != map.end()) {
+                        now->extras_ = std::make_unique<CellExtras>(std::move(it->second));
+                        map.erase(it);
+                    }
+                }
+                now->cell_ = std::move(*cell);
+                now->present_ = true;
+                re->erase(c_);
+                if (re->isBlank())
+                    E::rows(sh).erase(r_);
+            }
+        }
+        if (present_) {
+            E::get(sh, c_, r_) = std::move(cell_);
+            if (extras_)
+                E::extrasMap(sh)[E::key(c_, r_)] = std::move(*extras_);
+        }
+        return now;
+    }
+    size_t bytes() const override
+    {
+        return sizeof(*this) + cell_.heapBytes() + (extras_ ? extrasBytes(*extras_) : 0);
+    }
+    bool cellArea(int &sheet, Rect &area) const override
+    {
+        sheet = s_;
+        area = Rect::cell(c_, r_);
+        return true;
+    }
+    bool singleCell() const override { return true; }
+    // Lets go of the cell it holds.
+    void drop()
+    {
+        present_ = false;
+        cell_.clearValue();
+        extras_.reset();
+    }
+
+private:
+    int s_, c_, r_;
+    bool present_ = false;
+    Cell cell_;
+    std::unique_ptr<CellExtras> extras_;
+};
+
 class ColumnsRecord : public HistoryRecord {
 public:
     ColumnsRecord(int s, int c1, int c2, ColumnList l) : s_(s), c1_(c1), c2_(c2), list_(std::move(l)) {}
@@ -693,26 +776,38 @@ BookView captureView(const Workbook &wb)
 
 // Whether the workbook shows the view `v` (compared in place: most steps
 // leave the selection as they found it, and then keep no second copy).
-bool showsView(const Workbook &wb, const BookView &v)
+bool showsView(Workbook &wb, const BookView &v)
 {
-    if (wb.activeSheet() != v.activeSheet || size_t(wb.sheetCount()) != v.sheets.size())
+    const auto &sheets = J::sheets(wb);
+    if (J::active(wb) != v.activeSheet || sheets.size() != v.sheets.size())
         return false;
     for (size_t s = 0; s < v.sheets.size(); ++s) {
-        const Sheet &sh = wb.sheet(int(s));
+        const Sheet &sh = *sheets[s];
         const BookView::SheetView &sv = v.sheets[s];
+        if (sh.activeCol() != sv.activeCol || sh.activeRow() != sv.activeRow)
+            return false;
         const std::vector<Rect> &sel = sh.selection();
-        if (sh.activeCol() != sv.activeCol || sh.activeRow() != sv.activeRow || sel.size() != 1 + sv.more.size())
-            return false;
-        auto same = [](const Rect &a, const Rect &b) {
-            return a.col1 == b.col1 && a.row1 == b.row1 && a.col2 == b.col2 && a.row2 == b.row2;
-        };
-        if (!same(sel[0], sv.first))
-            return false;
-        for (size_t i = 0; i < sv.more.size(); ++i)
-            if (!same(sel[i + 1], sv.more[i]))
+        if (sel.empty()) {
+            // Captured as the active cell alone.
+            if (!sv.more.empty() || !(sv.first == Rect::cell(sv.activeCol, sv.activeRow)))
                 return false;
+            continue;
+        }
+        if (sel.size() != 1 + sv.more.size() || !(sel[0] == sv.first) ||
+            !std::equal(sv.more.begin(), sv.more.end(), sel.begin() + 1))
+            return false;
     }
     return true;
+}
+
+// The view the workbook shows now: the one captured last while it still
+// matches, else a fresh capture.
+const ViewRef &viewNow(Workbook &wb)
+{
+    History &h = J::history(wb);
+    if (!h.lastView || !showsView(wb, *h.lastView))
+        h.lastView = ViewRef(captureView(wb));
+    return h.lastView;
 }
 
 void restoreView(Workbook &wb, const BookView &v)
@@ -730,14 +825,37 @@ void restoreView(Workbook &wb, const BookView &v)
         J::active(wb) = v.activeSheet;
 }
 
+// Opens the step that records the next changes; the view is the one the
+// step starts from, before the command moved anything.
+void openStep(Workbook &wb)
+{
+    History &h = J::history(wb);
+    h.isOpen = true;
+    h.open.before = viewNow(wb);
+}
+
 void add(Workbook &wb, HistoryRecordPtr r)
 {
     History &h = J::history(wb);
-    if (!h.open) {
-        h.open.emplace();
-        h.open->before = captureView(wb);
+    if (!h.isOpen)
+        openStep(wb);
+    h.open.records.push_back(std::move(r));
+}
+
+// Drops the oldest steps beyond the limits (the newest stays, whatever its
+// size). A single-cell record of a dropped step is kept for the next one.
+void trim(History &h)
+{
+    while (h.undo.size() > h.maxSteps || (h.bytes > h.maxBytes && h.undo.size() > 1)) {
+        HistoryStep &oldest = h.undo.front();
+        h.bytes -= oldest.bytes;
+        h.base = oldest.id;
+        if (!h.spareCell && !oldest.records.empty() && oldest.records.back()->singleCell()) {
+            h.spareCell = std::move(oldest.records.back());
+            static_cast<CellRecord &>(*h.spareCell).drop();
+        }
+        h.undo.pop_front();
     }
-    h.open->records.push_back(std::move(r));
 }
 
 bool recording(Workbook &wb)
@@ -750,9 +868,11 @@ size_t stepBytes(const HistoryStep &st)
     size_t n = sizeof(HistoryStep) + st.records.capacity() * sizeof(HistoryRecordPtr);
     for (const auto &r : st.records)
         n += r->bytes();
-    for (const BookView *v : {&st.before, &st.after})
-        for (const auto &sv : v->sheets)
-            n += sizeof(sv) + sv.more.capacity() * sizeof(Rect);
+    // A view shared with other steps is counted with each: it is small.
+    for (const ViewRef *v : {&st.before, &st.after})
+        if (*v)
+            for (const auto &sv : (*v)->sheets)
+                n += sizeof(sv) + sv.more.capacity() * sizeof(Rect);
     return n;
 }
 
@@ -763,7 +883,14 @@ size_t stepBytes(const HistoryStep &st)
 
 void journalCells(Workbook &wb, int s, const Rect &area)
 {
-    if (recording(wb) && wb.validSheet(s) && !area.empty())
+    if (!recording(wb) || !wb.validSheet(s) || area.empty())
+        return;
+    if (!area.allColumns() && !area.allRows() && area.col1 == area.col2 && area.row1 == area.row2) {
+        History &h = J::history(wb);
+        HistoryRecordPtr r = h.spareCell ? std::move(h.spareCell) : std::make_unique<CellRecord>(s, 0, 0);
+        static_cast<CellRecord &>(*r).copy(wb.sheet(s), s, area.col1, area.row1);
+        add(wb, std::move(r));
+    } else
         add(wb, std::make_unique<CellsRecord>(s, area, copyCells(wb.sheet(s), area)));
 }
 
@@ -882,42 +1009,41 @@ bool Workbook::historyEnabled() const
 void Workbook::beginStep()
 {
     History &h = *history_;
-    if (h.depth++ == 0 && h.enabled && h.paused == 0 && !h.applying) {
-        // The view as the step found it, before the command moved anything.
-        h.open.emplace();
-        h.open->before = captureView(*this);
-    }
+    if (h.depth++ == 0 && h.enabled && h.paused == 0 && !h.applying)
+        openStep(*this);
 }
 
 void Workbook::endStep()
 {
     History &h = *history_;
-    if (h.depth == 0 || --h.depth > 0 || !h.open)
+    if (h.depth == 0 || --h.depth > 0 || !h.isOpen)
         return;
-    HistoryStep step = std::move(*h.open);
-    h.open.reset();
-    if (step.records.empty())
+    h.isOpen = false;
+    HistoryStep &open = h.open;
+    if (open.records.empty()) {
+        open.before.reset();
         return;
-    // activeSheet -1: the view after the step is the one before it.
-    if (showsView(*this, step.before))
-        step.after.activeSheet = -1;
-    else
-        step.after = captureView(*this);
+    }
+    if (!showsView(*this, *open.before))
+        open.after = viewNow(*this);
+    if (!h.redo.empty()) {
+        for (const HistoryStep &st : h.redo)
+            h.bytes -= st.bytes;
+        h.redo.clear();
+    }
+    // Into the slot at the back of the ring; the slot's emptied record list
+    // stays with the open step for the next one.
+    HistoryStep &step = h.undo.push_back();
     step.id = h.nextId++;
+    step.records.swap(open.records);
+    step.before = std::move(open.before);
+    step.after = std::move(open.after);
     step.bytes = stepBytes(step);
-    for (const HistoryStep &st : h.redo)
-        h.bytes -= st.bytes;
-    h.redo.clear();
     h.bytes += step.bytes;
-    h.undo.push_back(std::move(step));
-    h.position = h.undo.back().id;
+    h.position = step.id;
     // The changes themselves set the modified flag; a command that restores
     // it (printing, loading) keeps what it restored.
-    while (h.undo.size() > h.maxSteps || (h.bytes > h.maxBytes && h.undo.size() > 1)) {
-        h.bytes -= h.undo.front().bytes;
-        h.base = h.undo.front().id;
-        h.undo.pop_front();
-    }
+    trim(h);
 }
 
 Workbook::HistoryPause::HistoryPause(Workbook &wb) : wb_(wb)
@@ -959,10 +1085,14 @@ bool Workbook::redo()
 void Workbook::applyStep(bool undoing)
 {
     History &h = *history_;
-    std::deque<HistoryStep> &from = undoing ? h.undo : h.redo;
-    std::deque<HistoryStep> &to = undoing ? h.redo : h.undo;
-    HistoryStep step = std::move(from.back());
-    from.pop_back();
+    HistoryStep step;
+    if (undoing) {
+        step = std::move(h.undo.back());
+        h.undo.pop_back();
+    } else {
+        step = std::move(h.redo.back());
+        h.redo.pop_back();
+    }
     h.bytes -= step.bytes;
 
     std::vector<std::pair<int, Rect>> areas;
@@ -985,13 +1115,18 @@ void Workbook::applyStep(bool undoing)
             counter.push_back(step.records[i]->apply(*this));
             step.records[i].reset();
         }
-        restoreView(*this, undoing || step.after.activeSheet < 0 ? step.before : step.after);
+        const ViewRef &view = undoing || !step.after ? step.before : step.after;
+        restoreView(*this, *view);
+        h.lastView = view;
     }
     step.records = std::move(counter);
     step.bytes = stepBytes(step);
     h.bytes += step.bytes;
     const uint64_t id = step.id;
-    to.push_back(std::move(step));
+    if (undoing)
+        h.redo.push_back(std::move(step));
+    else
+        h.undo.push_back() = std::move(step);
     h.position = undoing ? (h.undo.empty() ? h.base : h.undo.back().id) : id;
     modified_ = h.position != h.saved;
     afterRestore(areas, everything);
@@ -1044,7 +1179,10 @@ void Workbook::clearHistory()
     History &h = *history_;
     h.undo.clear();
     h.redo.clear();
-    h.open.reset();
+    h.isOpen = false;
+    h.open.records.clear();
+    h.open.before.reset();
+    h.open.after.reset();
     h.bytes = 0;
     h.base = h.nextId++;
     h.position = h.base;
@@ -1056,11 +1194,7 @@ void Workbook::setHistoryLimits(size_t maxSteps, size_t maxBytes)
     History &h = *history_;
     h.maxSteps = std::max<size_t>(maxSteps, 1);
     h.maxBytes = maxBytes;
-    while (h.undo.size() > h.maxSteps || (h.bytes > h.maxBytes && h.undo.size() > 1)) {
-        h.bytes -= h.undo.front().bytes;
-        h.base = h.undo.front().id;
-        h.undo.pop_front();
-    }
+    trim(h);
 }
 
 size_t Workbook::undoCount() const

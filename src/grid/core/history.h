@@ -13,11 +13,11 @@
 
 #include "grid/core/sheet.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <optional>
+#include <utility>
 #include <vector>
 
 namespace grid {
@@ -51,14 +51,119 @@ public:
         (void)area;
         return false;
     }
+    // True for a record of a single cell, which the history keeps for the
+    // next step once its own step is dropped.
+    virtual bool singleCell() const { return false; }
 };
 using HistoryRecordPtr = std::unique_ptr<HistoryRecord>;
+
+// A view shared by the steps that start or end in it: most steps leave the
+// selection as they found it, and consecutive steps then point at one view
+// instead of each keeping a copy. Counted without atomic operations: a
+// history belongs to one workbook, used by one thread at a time.
+class ViewRef {
+public:
+    ViewRef() = default;
+    explicit ViewRef(BookView v) : p_(new Shared{std::move(v), 1}) {}
+    ViewRef(const ViewRef &o) : p_(o.p_)
+    {
+        if (p_)
+            ++p_->refs;
+    }
+    ViewRef(ViewRef &&o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    ViewRef &operator=(ViewRef o) noexcept
+    {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    ~ViewRef() { reset(); }
+    void reset()
+    {
+        if (p_ && --p_->refs == 0)
+            delete p_;
+        p_ = nullptr;
+    }
+    explicit operator bool() const { return p_ != nullptr; }
+    const BookView &operator*() const { return p_->view; }
+    const BookView *operator->() const { return &p_->view; }
+    bool operator==(const ViewRef &o) const { return p_ == o.p_; }
+
+private:
+    struct Shared {
+        BookView view;
+        size_t refs;
+    };
+    Shared *p_ = nullptr;
+};
 
 struct HistoryStep {
     uint64_t id = 0;
     std::vector<HistoryRecordPtr> records;   // applied from the back
     size_t bytes = 0;
-    BookView before, after;
+    ViewRef before;
+    ViewRef after;   // empty: the same as before
+};
+
+// The undo steps, oldest first, in a ring of slots: dropping the oldest step
+// empties its slot but keeps the capacity of its record list for the step
+// that takes the slot next, so a full history recording cell after cell
+// allocates no lists.
+class StepRing {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    HistoryStep &front() { return slots_[head_]; }
+    HistoryStep &back() { return (*this)[size_ - 1]; }
+    const HistoryStep &back() const { return const_cast<StepRing &>(*this)[size_ - 1]; }
+    HistoryStep &operator[](size_t i)
+    {
+        i += head_;
+        return slots_[i >= slots_.size() ? i - slots_.size() : i];
+    }
+    // An empty step at the back.
+    HistoryStep &push_back()
+    {
+        if (size_ == slots_.size())
+            grow();
+        ++size_;
+        return back();
+    }
+    void pop_front()
+    {
+        release(front());
+        head_ = head_ + 1 == slots_.size() ? 0 : head_ + 1;
+        --size_;
+    }
+    void pop_back()
+    {
+        release(back());
+        --size_;
+    }
+    void clear()
+    {
+        while (size_ > 0)
+            pop_back();
+    }
+
+private:
+    static void release(HistoryStep &st)
+    {
+        st.records.clear();
+        st.before.reset();
+        st.after.reset();
+        st.bytes = 0;
+        st.id = 0;
+    }
+    void grow()
+    {
+        std::vector<HistoryStep> bigger(std::max<size_t>(8, slots_.size() * 2));
+        for (size_t i = 0; i < size_; ++i)
+            bigger[i] = std::move((*this)[i]);
+        slots_ = std::move(bigger);
+        head_ = 0;
+    }
+    std::vector<HistoryStep> slots_;
+    size_t head_ = 0, size_ = 0;
 };
 
 class History {
@@ -73,8 +178,14 @@ public:
     size_t maxSteps = kDefaultMaxSteps;
     size_t maxBytes = kDefaultMaxBytes;
 
-    std::deque<HistoryStep> undo, redo;   // back: newest
-    std::optional<HistoryStep> open;      // the step being recorded
+    StepRing undo;                   // back: newest
+    std::vector<HistoryStep> redo;   // back: the next to redo
+    // The step being recorded; between steps it keeps its record list
+    // (emptied) for the next one.
+    HistoryStep open;
+    bool isOpen = false;
+    ViewRef lastView;                // the view captured last
+    HistoryRecordPtr spareCell;      // a single-cell record to reuse
     uint64_t nextId = 1;
     uint64_t base = 0;       // state with every kept step undone
     uint64_t position = 0;   // newest applied step (or base)

@@ -202,15 +202,28 @@ TEST(History, KeepsTheNewest100Steps)
     Book book;
     Workbook &wb = book.wb;
     std::string after50;
+    // Cells written over and over and fresh cells, numbers, texts and notes:
+    // the records of dropped steps are reused for new ones and must carry
+    // nothing over.
     for (int i = 0; i < 150; ++i) {
-        wb.setValue(0, i % 7, i % 5, CellValue::ofNumber(i));
+        if (i % 10 == 9)
+            wb.setCellExtra(0, Rect::cell(i % 7, i % 5), member::Note, Variant("заметка " + std::to_string(i)));
+        else if (i % 3 == 0)
+            wb.setValue(0, 10, i, CellValue::ofNumber(i));
+        else if (i % 2)
+            wb.setValue(0, i % 7, i % 5, CellValue::ofText("текст " + std::to_string(i)));
+        else
+            wb.setValue(0, i % 7, i % 5, CellValue::ofNumber(i));
         if (i == 49)
             after50 = dump(wb);
     }
+    const std::string after150 = dump(wb);
     EXPECT_EQ(wb.undoCount(), 100u);
     EXPECT_EQ(undoAll(wb), 100);
     EXPECT_EQ(historytest::difference(dump(wb), after50), "");
     EXPECT_TRUE(wb.modified());   // the saved state was dropped
+    EXPECT_EQ(redoAll(wb), 100);
+    EXPECT_EQ(historytest::difference(dump(wb), after150), "");
 }
 
 TEST(History, AStepLargerThanTheBudgetStaysUndoableWhileNewest)

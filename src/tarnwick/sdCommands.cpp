@@ -428,6 +428,9 @@ void TfrmTarnwick::ShowPreview(bool withPrintSettings)
 void TfrmTarnwick::PrintSheet()
 {
     ss::TSpreadSheet &grid = *SpreadSheet;
+    // Printing changes nothing for good (the mode below is put back): it is
+    // no step of the history.
+    grid::Workbook::HistoryPause pause(grid.workbook());
     grid.setProperty(m::AddressedSheet, grid.getProperty(m::ActiveSheet));
     // A sheet set to print at once (94 = 1) would skip the dialog the user
     // asked for: this printout shows it, and the sheet keeps its setting.

@@ -456,13 +456,16 @@ TEST_F(Commands, PreviewOpensModallyOnTheDesignersGrid)
 }
 
 // Printing goes through the printer dialog, also for a sheet set to print
-// at once, and leaves that setting as it was.
+// at once, and leaves that setting as it was, and the history: it is no
+// step to take back.
 TEST_F(Commands, PrintShowsThePrinterDialog)
 {
     auto w = make();
     w->SpreadSheet->setProperty(m::AddressedSheet, 1);
     w->SpreadSheet->setProperty(m::PrintType, 1);
     ss::SetModified(*w->SpreadSheet, false);
+    const grid::Workbook &book = w->SpreadSheet->workbook();
+    const size_t steps = book.undoCount();
     QString title;
     QTimer::singleShot(0, [&] {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
@@ -475,6 +478,8 @@ TEST_F(Commands, PrintShowsThePrinterDialog)
     w->SpreadSheet->setProperty(m::AddressedSheet, 1);
     EXPECT_EQ(w->SpreadSheet->getProperty(m::PrintType).toInt(), 1);
     EXPECT_FALSE(ss::GetModified(*w->SpreadSheet));
+    EXPECT_EQ(book.undoCount(), steps);
+    EXPECT_FALSE(book.canRedo());
     EXPECT_TRUE(errors.isEmpty());
 }
 

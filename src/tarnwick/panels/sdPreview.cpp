@@ -1,6 +1,7 @@
 #include "tarnwick/panels/sdPreview.h"
 
 #include "grid/core/member_ids.h"
+#include "grid/core/workbook.h"
 #include "objectmodel/ssApplication.h"
 #include "objectmodel/ssComponents.h"
 #include "objectmodel/ssConsts.h"
@@ -382,6 +383,9 @@ void TfrmPreview::PrintBtnClick()
     // the setting reads "as the call says"; it is put back afterwards, with
     // the workbook's modified flag, so that the data editor's printing of
     // this workbook stays as it was.
+    // The mode is put back: printing is no step of the history (the changes
+    // made in the settings panel are).
+    grid::Workbook::HistoryPause pause(SpreadSheet->workbook());
     const grid::Variant printType = SpreadSheet->getProperty(m::PrintType);
     const bool override = printType.toInt() == 1;
     const bool modified = ss::GetModified(*SpreadSheet);

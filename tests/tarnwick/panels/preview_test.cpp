@@ -374,12 +374,14 @@ TEST_F(Preview, PrintAsksForTheDialogAndLeavesThePrintingModeAsItWas)
     for (const auto &c : cases) {
         set(m::PrintType, c.stored);
         ss::SetModified(sheet, false);
+        const size_t steps = sheet.workbook().undoCount();
         call = {};
         p.PrintBtn->trigger();
         EXPECT_EQ(call.argument, 1) << c.stored;
         EXPECT_EQ(call.modeDuringPrint, c.during) << c.stored;
         EXPECT_EQ(get(m::PrintType).toInt(), c.stored) << c.stored;
         EXPECT_FALSE(ss::GetModified(sheet)) << c.stored;
+        EXPECT_EQ(sheet.workbook().undoCount(), steps) << c.stored;   // printing is no step
     }
     // A failing printout still puts the mode back.
     set(m::PrintType, 1);

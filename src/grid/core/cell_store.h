@@ -126,7 +126,6 @@ public:
     bool empty() const { return pages_.empty(); }
     int firstRow() const { return pages_.empty() ? -1 : pages_.front().front().row; }
     int lastRow() const { return pages_.empty() ? -1 : pages_.back().back().row; }
-    const RowEntry *lastEntry() const { return pages_.empty() ? nullptr : &pages_.back().back(); }
     void clear() { pages_.clear(); }
 
     // Structural check for tests: rows sorted and unique, pages non-empty and

@@ -351,11 +351,9 @@ public:
         s_ = s, c_ = c, r_ = r;
         present_ = false;
         extras_.reset();
-        // Filling a sheet downwards writes into the last row in use or past
-        // it: no search then.
-        const RowEntry *re = sh.rows().lastEntry();
-        if (re && re->row != r)
-            re = r > re->row ? nullptr : sh.rows().find(r);
+        // A row past the last one in use holds nothing: filling a sheet
+        // downwards starts each row without a search.
+        const RowEntry *re = r > sh.rows().lastRow() ? nullptr : sh.rows().find(r);
         const Cell *cell = nullptr;
         if (re)
             cell = !re->cells.empty() && re->cells.back().col() < c ? nullptr : re->find(c);

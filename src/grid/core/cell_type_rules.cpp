@@ -1,6 +1,6 @@
-#include "grid/core/cell_type_traits.h"
 #include "grid/core/cell_type_rules.h"
 
+#include "grid/core/cell_type_traits.h"
 #include "grid/core/workbook.h"
 
 #include <algorithm>
@@ -506,6 +506,70 @@ InputCheck checkTypedText(const Workbook &wb, int s, int c, int r, std::string_v
         out.value = Variant(text);
         return out;
     }
+}
+
+CellValue convertForCell(int type, const Variant &v, const NumberLocale &loc, int dateFormat, std::string &buf)
+{
+    switch (v.type()) {
+    case Variant::Type::Null: return {};
+    case Variant::Type::Bool:
+        buf = cellTypeTraits(type).wordBooleans ? (v.toBool() ? "True" : "False") : (v.toBool() ? "1" : "0");
+        return CellValue::ofText(buf);
+    case Variant::Type::Int:
+    case Variant::Type::Double: {
+        double d = v.toDouble();
+        if (type == celltype::Date) {
+            buf = formatStoredDate(d);
+            return buf.empty() ? CellValue::ofNumber(d) : CellValue::ofText(buf);
+        }
+        if (type == celltype::Time) {
+            buf = formatStoredTime(d);
+            return CellValue::ofText(buf);
+        }
+        if (type == celltype::CheckBox || type == celltype::Button || type == celltype::Picture) {
+            buf = formatGeneral(d, loc);
+            return CellValue::ofText(buf);
+        }
+        return CellValue::ofNumber(d);
+    }
+    case Variant::Type::Date: {
+        double d = v.toDate().serial;
+        if (type == celltype::Date)
+            buf = formatStoredDate(d);
+        else if (type == celltype::Time)
+            buf = formatStoredTime(d);
+        else
+            buf = v.toString();
+        return buf.empty() ? CellValue{} : CellValue::ofText(buf);
+    }
+    default: break;
+    }
+    buf = v.toString();
+    if (buf.empty())
+        return {};
+    if (cellTypeTraits(type).numberFormat) {
+        std::string_view t = buf;
+        while (!t.empty() && t.back() == ' ')
+            t.remove_suffix(1);
+        if (type == celltype::Percent && !t.empty() && t.back() == '%')
+            t.remove_suffix(1);
+        if (auto d = parseNumber(t, loc))
+            return CellValue::ofNumber(type == celltype::Percent ? fractionFromPercent(*d) : *d);
+        return CellValue::ofText(buf);
+    }
+    if (type == celltype::Date && !parseStoredDate(buf)) {
+        if (auto d = parseDisplayDate(buf, dateFormat)) {
+            buf = formatStoredDate(*d);
+            return CellValue::ofText(buf);
+        }
+    }
+    if (type == celltype::Time && !parseStoredTime(buf)) {
+        if (auto t = parseDisplayTime(buf)) {
+            buf = formatStoredTime(*t);
+            return CellValue::ofText(buf);
+        }
+    }
+    return CellValue::ofText(buf);
 }
 
 int effectiveHAlign(const Workbook &wb, int s, int c, int r)

@@ -82,6 +82,14 @@ TimeStyle timeStyleOf(const Workbook &wb, int s, int c, int r);
 // with or without "%" and gives the fraction it keeps ("12,5" -> 0.125).
 std::optional<double> parseTypedNumber(std::string_view text, const NumberStyle &style, const NumberLocale &loc);
 
+// The value a cell of `type` keeps for a variant written by a program
+// through the stored value or the displayed text (both convert alike): date
+// cells keep "mmddyyyy" (a display date in `dateFormat` is read), time cells
+// "hhnnss", booleans "True"/"False" or "1"/"0" by the type, number cells
+// numbers where the text reads as one (a percent cell's text as the
+// fraction it holds). `buf` holds the text the result points into.
+CellValue convertForCell(int type, const Variant &v, const NumberLocale &loc, int dateFormat, std::string &buf);
+
 // The horizontal alignment a cell shows (168: 0 left, 1 right, 2 centre):
 // the one set on the cell, its row, column or sheet; numbers of the number
 // types stand at the right when none is set.

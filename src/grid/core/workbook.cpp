@@ -1,12 +1,14 @@
-#include "grid/core/cell_type_traits.h"
 #include "grid/core/workbook.h"
 
 #include "grid/core/cell_type_rules.h"
+#include "grid/core/cell_type_traits.h"
 #include "grid/core/history.h"
 #include "grid/core/sheet_editor.h"
+#include "grid/core/workbook_ops.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -360,8 +362,8 @@ std::string Workbook::storedText(int s, int c, int r) const
     case ValueKind::Empty: return {};
     case ValueKind::Text:
     case ValueKind::Error: return std::string(v.text);
-    case ValueKind::Bool: return cellTypeTraits(cellType(s, c, r)).wordBooleans ? (v.number ? "True" : "False")
-                                                                     : (v.number ? "1" : "0");
+    case ValueKind::Bool:
+        return cellTypeTraits(cellType(s, c, r)).wordBooleans ? (v.number ? "True" : "False") : (v.number ? "1" : "0");
     case ValueKind::Number: {
         int type = cellType(s, c, r);
         if (type == celltype::Date) {
@@ -485,72 +487,6 @@ bool Workbook::setValue(int s, int c, int r, const CellValue &v)
 }
 
 namespace {
-
-// The value a cell of `type` keeps for a variant written through the stored
-// value or the displayed text (both convert alike).
-CellValue convertForCell(int type, const Variant &v, const NumberLocale &loc, int dateFormat, std::string &buf)
-{
-    switch (v.type()) {
-    case Variant::Type::Null: return {};
-    case Variant::Type::Bool:
-        buf = cellTypeTraits(type).wordBooleans ? (v.toBool() ? "True" : "False") : (v.toBool() ? "1" : "0");
-        return CellValue::ofText(buf);
-    case Variant::Type::Int:
-    case Variant::Type::Double: {
-        double d = v.toDouble();
-        if (type == celltype::Date) {
-            buf = formatStoredDate(d);
-            return buf.empty() ? CellValue::ofNumber(d) : CellValue::ofText(buf);
-        }
-        if (type == celltype::Time) {
-            buf = formatStoredTime(d);
-            return CellValue::ofText(buf);
-        }
-        if (type == celltype::CheckBox || type == celltype::Button || type == celltype::Picture) {
-            buf = formatGeneral(d, loc);
-            return CellValue::ofText(buf);
-        }
-        return CellValue::ofNumber(d);
-    }
-    case Variant::Type::Date: {
-        double d = v.toDate().serial;
-        if (type == celltype::Date)
-            buf = formatStoredDate(d);
-        else if (type == celltype::Time)
-            buf = formatStoredTime(d);
-        else
-            buf = v.toString();
-        return buf.empty() ? CellValue{} : CellValue::ofText(buf);
-    }
-    default: break;
-    }
-    buf = v.toString();
-    if (buf.empty())
-        return {};
-    if (cellTypeTraits(type).numberFormat) {
-        std::string_view t = buf;
-        while (!t.empty() && t.back() == ' ')
-            t.remove_suffix(1);
-        if (type == celltype::Percent && !t.empty() && t.back() == '%')
-            t.remove_suffix(1);
-        if (auto d = parseNumber(t, loc))
-            return CellValue::ofNumber(type == celltype::Percent ? fractionFromPercent(*d) : *d);
-        return CellValue::ofText(buf);
-    }
-    if (type == celltype::Date && !parseStoredDate(buf)) {
-        if (auto d = parseDisplayDate(buf, dateFormat)) {
-            buf = formatStoredDate(*d);
-            return CellValue::ofText(buf);
-        }
-    }
-    if (type == celltype::Time && !parseStoredTime(buf)) {
-        if (auto t = parseDisplayTime(buf)) {
-            buf = formatStoredTime(*t);
-            return CellValue::ofText(buf);
-        }
-    }
-    return CellValue::ofText(buf);
-}
 
 Rect concreteArea(const Sheet &sh, const Rect &a)
 {
@@ -1138,20 +1074,60 @@ void Workbook::setSetting(MemberId m, const Variant &value)
 // ---------------------------------------------------------------------------
 // columns and rows
 
+namespace {
+
+// Changes each column (columns) or row of i1..i2, clamped to the sheet, by
+// `change` on its entry (a ColumnEntry or a RowEntry), recording the lines'
+// former state in the history. A change back to the default (`clearing`)
+// passes over the lines without an entry instead of making one; entries left
+// with nothing set are dropped.
+template <class Fn>
+void changeLines(Workbook &wb, Sheet &sh, int s, bool columns, int i1, int i2, bool clearing, Fn change)
+{
+    i1 = std::max(i1, 0);
+    i2 = std::min(i2, (columns ? kMaxColumns : kMaxRows) - 1);
+    if (columns)
+        journalColumns(wb, s, i1, i2);
+    else
+        journalRows(wb, s, i1, i2);
+    for (int i = i1; i <= i2; ++i) {
+        if (columns) {
+            if constexpr (std::is_invocable_v<Fn &, ColumnEntry &>) {
+                if (clearing && !sh.columns().contains(i))
+                    continue;
+                change(E::column(sh, i));
+                E::pruneColumn(sh, i);
+            }
+        } else {
+            if constexpr (std::is_invocable_v<Fn &, RowEntry &>) {
+                if (clearing && !E::rows(sh).find(i))
+                    continue;
+                change(E::rows(sh).get(i));
+                E::pruneRow(sh, i);
+            }
+        }
+    }
+}
+
+constexpr double kMaxColumnWidth = 255.0 * 4;   // characters
+constexpr double kMaxRowHeight = 409.5 * 4;     // points
+
+// A width or height as stored: negative (the sheet's default) for a value
+// that is no size.
+double lineSize(double size, double max)
+{
+    return std::isfinite(size) && size >= 0 ? std::min(size, max) : -1;
+}
+
+} // namespace
+
 void Workbook::setColumnWidth(int s, int c1, int c2, double chars)
 {
     if (!validSheet(s))
         return;
-    Sheet &sh = sheetRef(s);
-    c1 = std::max(c1, 0);
-    c2 = std::min(c2, kMaxColumns - 1);
-    double w = std::isfinite(chars) && chars >= 0 ? std::min(chars, 255.0 * 4) : -1;
+    const double w = lineSize(chars, kMaxColumnWidth);
     Change change(*this);
-    journalColumns(*this, s, c1, c2);
-    for (int c = c1; c <= c2; ++c) {
-        E::column(sh, c).width = w;
-        E::pruneColumn(sh, c);
-    }
+    changeLines(*this, sheetRef(s), s, true, c1, c2, w < 0, [w](ColumnEntry &e) { e.width = w; });
     structureTouched(s);
 }
 
@@ -1159,76 +1135,56 @@ void Workbook::setRowHeight(int s, int r1, int r2, double points)
 {
     if (!validSheet(s))
         return;
-    Sheet &sh = sheetRef(s);
-    r1 = std::max(r1, 0);
-    r2 = std::min(r2, kMaxRows - 1);
-    double h = std::isfinite(points) && points >= 0 ? std::min(points, 409.5 * 4) : -1;
+    const double h = lineSize(points, kMaxRowHeight);
     Change change(*this);
-    journalRows(*this, s, r1, r2);
-    for (int r = r1; r <= r2; ++r) {
-        if (h < 0 && !E::rows(sh).find(r))
-            continue;
-        E::rows(sh).get(r).height = h;
-        E::pruneRow(sh, r);
-    }
+    changeLines(*this, sheetRef(s), s, false, r1, r2, h < 0, [h](RowEntry &e) { e.height = h; });
     structureTouched(s);
 }
 
 void Workbook::setDefaultColumnWidth(int s, double chars)
 {
-    if (!validSheet(s) || !std::isfinite(chars) || chars < 0)
+    const double w = lineSize(chars, kMaxColumnWidth);
+    if (!validSheet(s) || w < 0)
         return;
     Change change(*this);
     journalSheet(*this, s);
-    E::defaultWidth(sheetRef(s)) = std::min(chars, 255.0 * 4);
+    E::defaultWidth(sheetRef(s)) = w;
     structureTouched(s);
 }
 
 void Workbook::setDefaultRowHeight(int s, double points)
 {
-    if (!validSheet(s) || !std::isfinite(points) || points < 0)
+    const double h = lineSize(points, kMaxRowHeight);
+    if (!validSheet(s) || h < 0)
         return;
     Change change(*this);
     journalSheet(*this, s);
-    E::defaultHeight(sheetRef(s)) = std::min(points, 409.5 * 4);
+    E::defaultHeight(sheetRef(s)) = h;
     structureTouched(s);
 }
 
 void Workbook::setColumnsHidden(int s, int c1, int c2, bool hidden)
 {
-    if (!validSheet(s))
-        return;
-    Sheet &sh = sheetRef(s);
-    c1 = std::max(c1, 0);
-    c2 = std::min(c2, kMaxColumns - 1);
-    Change change(*this);
-    journalColumns(*this, s, c1, c2);
-    for (int c = c1; c <= c2; ++c) {
-        if (!hidden && !sh.columnHidden(c))
-            continue;
-        E::column(sh, c).hidden = hidden;
-        E::pruneColumn(sh, c);
-    }
-    structureTouched(s);
+    StructureOps::setLinesHidden(*this, s, true, c1, c2, hidden);
 }
 
 void Workbook::setRowsHidden(int s, int r1, int r2, bool hidden)
 {
-    if (!validSheet(s))
+    StructureOps::setLinesHidden(*this, s, false, r1, r2, hidden);
+}
+
+void StructureOps::setLinesHidden(Workbook &wb, int s, bool columns, int i1, int i2, bool hidden)
+{
+    if (!wb.validSheet(s))
         return;
-    Sheet &sh = sheetRef(s);
-    r1 = std::max(r1, 0);
-    r2 = std::min(r2, kMaxRows - 1);
-    Change change(*this);
-    journalRows(*this, s, r1, r2);
-    for (int r = r1; r <= r2; ++r) {
-        if (!hidden && !sh.rowHidden(r))
-            continue;
-        RowEntry &re = E::rows(sh).get(r);
-        re.flags = hidden ? (re.flags | kRowHidden) : (re.flags & ~kRowHidden);
-        E::pruneRow(sh, r);
-    }
-    structureTouched(s);
+    Workbook::Change change(wb);
+    changeLines(wb, wb.sheetRef(s), s, columns, i1, i2, !hidden, [hidden](auto &e) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(e)>, ColumnEntry>)
+            e.hidden = hidden;
+        else
+            e.flags = hidden ? (e.flags | kRowHidden) : (e.flags & ~kRowHidden);
+    });
+    wb.structureTouched(s);
 }
 
 void Workbook::setColumnBreak(int s, int c, bool on)

@@ -4,6 +4,7 @@
 #include "grid/core/history.h"
 #include "grid/core/sheet_editor.h"
 #include "grid/core/workbook.h"
+#include "grid/core/workbook_ops.h"
 
 #include <algorithm>
 #include <functional>
@@ -81,150 +82,113 @@ void shiftSelection(Sheet &sh, bool columns, const IndexMap &f, int fallback)
 
 bool Workbook::insertRows(int s, int at, int count)
 {
-    if (!validSheet(s) || at < 0 || at >= kMaxRows || count <= 0)
-        return false;
-    count = std::min(count, kMaxRows - at);
-    Change change(*this);
-    journalSpanInserted(*this, s, false, at, count);
-    rawInsertSpan(s, false, at, count);
-    if (calc_ && !quiet())
-        calc_->inserted(s, Calculator::Axis::Rows, at, count);
-    structureTouched(s);
-    return true;
+    return StructureOps::changeSpan(*this, s, false, at, count, true);
 }
 
 bool Workbook::deleteRows(int s, int at, int count)
 {
-    if (!validSheet(s) || at < 0 || at >= kMaxRows || count <= 0)
-        return false;
-    count = std::min(count, kMaxRows - at);
-    Change change(*this);
-    journalSpanDeleted(*this, s, false, at, count);
-    rawDeleteSpan(s, false, at, count);
-    if (calc_ && !quiet())
-        calc_->deleted(s, Calculator::Axis::Rows, at, count);
-    structureTouched(s);
-    return true;
+    return StructureOps::changeSpan(*this, s, false, at, count, false);
 }
 
 bool Workbook::insertColumns(int s, int at, int count)
 {
-    if (!validSheet(s) || at < 0 || at >= kMaxColumns || count <= 0)
-        return false;
-    count = std::min(count, kMaxColumns - at);
-    Change change(*this);
-    journalSpanInserted(*this, s, true, at, count);
-    rawInsertSpan(s, true, at, count);
-    if (calc_ && !quiet())
-        calc_->inserted(s, Calculator::Axis::Columns, at, count);
-    structureTouched(s);
-    return true;
+    return StructureOps::changeSpan(*this, s, true, at, count, true);
 }
 
 bool Workbook::deleteColumns(int s, int at, int count)
 {
-    if (!validSheet(s) || at < 0 || at >= kMaxColumns || count <= 0)
-        return false;
-    count = std::min(count, kMaxColumns - at);
-    Change change(*this);
-    journalSpanDeleted(*this, s, true, at, count);
-    rawDeleteSpan(s, true, at, count);
-    if (calc_ && !quiet())
-        calc_->deleted(s, Calculator::Axis::Columns, at, count);
-    structureTouched(s);
-    return true;
+    return StructureOps::changeSpan(*this, s, true, at, count, false);
 }
 
 void Workbook::rawInsertSpan(int s, bool columns, int at, int count)
 {
-    Sheet &sh = sheetRef(s);
-    IndexMap same = [](int i) { return i; };
-    if (!columns) {
-        const int limit = kMaxRows - count;   // rows from here fall off the sheet
-        E::rows(sh).eraseRange(limit, kMaxRows);
-        E::rows(sh).shift(at, count);
-        IndexMap rows = [&](int r) { return r >= limit ? -1 : (r >= at ? r + count : r); };
-        remapExtras(sh, same, rows);
-        remapIntMap(E::rowTags(sh), rows);
-        remapIntMap(E::rowData(sh), rows);
-        std::vector<Rect> areas;
-        for (Rect a : sh.merges().areas()) {
-            std::tie(a.row1, a.row2) = spanInserted(a.row1, a.row2, at, count);
-            if (a.row2 < kMaxRows)
-                areas.push_back(a);
-        }
-        E::merges(sh).assign(std::move(areas));
-        shiftSelection(sh, false, rows, at);
-        return;
-    }
-    const int limit = kMaxColumns - count;
-    IndexMap cols = [&](int c) { return c >= limit ? -1 : (c >= at ? c + count : c); };
-    E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
-        size_t cut = re.lowerBound(limit);
-        re.cells.erase(re.cells.begin() + ptrdiff_t(cut), re.cells.end());
-        for (size_t i = re.lowerBound(at); i < re.cells.size(); ++i)
-            re.cells[i].setCol(re.cells[i].col() + count);
-    });
-    E::rows(sh).compact();
-    remapExtras(sh, cols, same);
-    std::map<int, ColumnEntry> entries;
-    for (auto &[c, e] : E::columns(sh))
-        if (int n = cols(c); n >= 0)
-            entries.emplace(n, std::move(e));
-    E::columns(sh) = std::move(entries);
-    std::vector<Rect> areas;
-    for (Rect a : sh.merges().areas()) {
-        std::tie(a.col1, a.col2) = spanInserted(a.col1, a.col2, at, count);
-        if (a.col2 < kMaxColumns)
-            areas.push_back(a);
-    }
-    E::merges(sh).assign(std::move(areas));
-    shiftSelection(sh, true, cols, at);
+    StructureOps::rawChangeSpan(*this, s, columns, at, count, true);
 }
 
 void Workbook::rawDeleteSpan(int s, bool columns, int at, int count)
 {
-    Sheet &sh = sheetRef(s);
-    const int end = at + count - 1;
-    IndexMap same = [](int i) { return i; };
-    IndexMap map = [&](int i) { return i < at ? i : (i <= end ? -1 : i - count); };
-    if (!columns) {
-        E::rows(sh).eraseRange(at, end);
-        E::rows(sh).shift(end + 1, -count);
-        remapExtras(sh, same, map);
-        remapIntMap(E::rowTags(sh), map);
-        remapIntMap(E::rowData(sh), map);
-        std::vector<Rect> areas;
-        for (Rect a : sh.merges().areas()) {
-            std::tie(a.row1, a.row2) = spanDeleted(a.row1, a.row2, at, count);
-            if (a.row2 >= a.row1)
-                areas.push_back(a);
-        }
-        E::merges(sh).assign(std::move(areas));
-        shiftSelection(sh, false, map, at);
-        return;
+    StructureOps::rawChangeSpan(*this, s, columns, at, count, false);
+}
+
+bool StructureOps::changeSpan(Workbook &wb, int s, bool columns, int at, int count, bool insert)
+{
+    const int max = columns ? kMaxColumns : kMaxRows;
+    if (!wb.validSheet(s) || at < 0 || at >= max || count <= 0)
+        return false;
+    count = std::min(count, max - at);
+    Workbook::Change change(wb);
+    if (insert)
+        journalSpanInserted(wb, s, columns, at, count);
+    else
+        journalSpanDeleted(wb, s, columns, at, count);
+    rawChangeSpan(wb, s, columns, at, count, insert);
+    if (wb.calc_ && !wb.quiet()) {
+        const auto axis = columns ? Calculator::Axis::Columns : Calculator::Axis::Rows;
+        if (insert)
+            wb.calc_->inserted(s, axis, at, count);
+        else
+            wb.calc_->deleted(s, axis, at, count);
     }
-    E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
-        size_t b = re.lowerBound(at), e = re.lowerBound(end + 1);
-        re.cells.erase(re.cells.begin() + ptrdiff_t(b), re.cells.begin() + ptrdiff_t(e));
-        for (size_t i = b; i < re.cells.size(); ++i)
-            re.cells[i].setCol(re.cells[i].col() - count);
-    });
-    E::rows(sh).compact();
-    remapExtras(sh, map, same);
-    std::map<int, ColumnEntry> entries;
-    for (auto &[c, e] : E::columns(sh))
-        if (int n = map(c); n >= 0)
-            entries.emplace(n, std::move(e));
-    E::columns(sh) = std::move(entries);
+    wb.structureTouched(s);
+    return true;
+}
+
+void StructureOps::rawChangeSpan(Workbook &wb, int s, bool columns, int at, int count, bool insert)
+{
+    const int max = columns ? kMaxColumns : kMaxRows;
+    Sheet &sh = wb.sheetRef(s);
+    // Inserting pushes the last `count` lines off the sheet; deleting takes
+    // at..end out and pulls the lines after it up.
+    const int limit = max - count;
+    const int end = at + count - 1;
+    IndexMap moved = insert ? IndexMap([&](int i) { return i >= limit ? -1 : (i >= at ? i + count : i); })
+                            : IndexMap([&](int i) { return i < at ? i : (i <= end ? -1 : i - count); });
+    IndexMap same = [](int i) { return i; };
+
+    if (columns) {
+        E::rows(sh).forRows(0, kMaxRows, [&](RowEntry &re) {
+            size_t from = re.lowerBound(insert ? at : end + 1);
+            if (insert) {
+                re.cells.erase(re.cells.begin() + ptrdiff_t(re.lowerBound(limit)), re.cells.end());
+            } else {
+                const size_t b = re.lowerBound(at);
+                re.cells.erase(re.cells.begin() + ptrdiff_t(b), re.cells.begin() + ptrdiff_t(from));
+                from = b;
+            }
+            const int shift = insert ? count : -count;
+            for (size_t i = from; i < re.cells.size(); ++i)
+                re.cells[i].setCol(re.cells[i].col() + shift);
+        });
+        E::rows(sh).compact();
+        remapExtras(sh, moved, same);
+        std::map<int, ColumnEntry> entries;
+        for (auto &[c, e] : E::columns(sh))
+            if (int n = moved(c); n >= 0)
+                entries.emplace(n, std::move(e));
+        E::columns(sh) = std::move(entries);
+    } else {
+        if (insert) {
+            E::rows(sh).eraseRange(limit, kMaxRows);
+            E::rows(sh).shift(at, count);
+        } else {
+            E::rows(sh).eraseRange(at, end);
+            E::rows(sh).shift(end + 1, -count);
+        }
+        remapExtras(sh, same, moved);
+        remapIntMap(E::rowTags(sh), moved);
+        remapIntMap(E::rowData(sh), moved);
+    }
+
     std::vector<Rect> areas;
     for (Rect a : sh.merges().areas()) {
-        std::tie(a.col1, a.col2) = spanDeleted(a.col1, a.col2, at, count);
-        if (a.col2 >= a.col1)
+        int &lo = columns ? a.col1 : a.row1;
+        int &hi = columns ? a.col2 : a.row2;
+        std::tie(lo, hi) = insert ? spanInserted(lo, hi, at, count) : spanDeleted(lo, hi, at, count);
+        if (insert ? hi < max : hi >= lo)
             areas.push_back(a);
     }
     E::merges(sh).assign(std::move(areas));
-    shiftSelection(sh, true, map, at);
+    shiftSelection(sh, columns, moved, at);
 }
 
 void Workbook::clear(int s, const Rect &area, bool contentsOnly)

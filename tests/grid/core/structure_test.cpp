@@ -167,6 +167,47 @@ TEST_F(StructureTest, InsertingAndDeletingColumns)
     EXPECT_FALSE(call(member::InsertRows, {1, 0}).toBool());
 }
 
+// At the far edge of the sheet: inserting pushes the last lines off (their
+// content, extras, entries and merges go), deleting the last lines leaves
+// nothing behind; the same on both axes.
+TEST_F(StructureTest, LinesPushedOffTheEdgeGo)
+{
+    for (const bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "columns" : "rows");
+        wb.clearAll();
+        const int last = (columns ? kMaxColumns : kMaxRows) - 1;
+        auto at = [&](int i, int other) { return columns ? std::pair{i, other} : std::pair{other, i}; };
+        auto [c, r] = at(last, 0);
+        wb.setValue(0, c, r, CellValue::ofNumber(1));
+        auto [c2, r2] = at(last - 1, 1);
+        wb.setValue(0, c2, r2, CellValue::ofNumber(2));
+        wb.setCellExtra(0, Rect::cell(c2, r2), member::Note, Variant("заметка"));
+        auto [mc, mr] = at(last - 1, 3);
+        auto [mc2, mr2] = at(last, 4);
+        ASSERT_TRUE(wb.addMerge(0, Rect{mc, mr, mc2, mr2}));
+        if (columns)
+            wb.setColumnWidth(0, last, last, 20);
+        else
+            wb.setRowHeight(0, last, last, 20);
+
+        ASSERT_TRUE(columns ? wb.insertColumns(0, last - 1, 1) : wb.insertRows(0, last - 1, 1));
+        expectSound();
+        EXPECT_TRUE(wb.value(0, c, r).isEmpty());   // the last line fell off
+        EXPECT_TRUE(wb.value(0, c2, r2).isEmpty());
+        auto [nc, nr] = at(last, 1);   // the one before the last took its place
+        EXPECT_EQ(wb.value(0, nc, nr).number, 2);
+        EXPECT_EQ(wb.cellExtra(0, nc, nr, member::Note).toString(), "заметка");
+        EXPECT_TRUE(wb.sheet(0).merges().empty());   // it would reach past the edge
+        EXPECT_EQ(columns ? wb.columnWidth(0, last) : wb.rowHeight(0, last),
+                  columns ? wb.sheet(0).defaultColumnWidth() : wb.sheet(0).defaultRowHeight());
+
+        ASSERT_TRUE(columns ? wb.deleteColumns(0, last, 5) : wb.deleteRows(0, last, 5));
+        expectSound();
+        EXPECT_TRUE(wb.value(0, nc, nr).isEmpty());
+        EXPECT_EQ(wb.cellExtra(0, nc, nr, member::Note).toString(), "");
+    }
+}
+
 TEST_F(StructureTest, ClearingContentsKeepsFormulasAndFormats)
 {
     fill();

@@ -165,6 +165,19 @@ TEST_F(Component, InsertAndDeleteCells)
     EXPECT_EQ(s->GetRowCount(), 6);
 }
 
+// The component installs what serves the routed members: each has a handler
+// on its grid, except the sheet command, which the program hosting the
+// component serves.
+TEST_F(Component, EveryRoutedMemberHasItsHandler)
+{
+    for (const grid::MemberInfo &m : grid::memberTable()) {
+        if (m.scope != grid::MemberScope::External || m.id == m::SheetCommand)
+            continue;
+        EXPECT_TRUE(sheet.engine().hasHandler(m.id)) << grid::memberLabel(m.id) << " needs " << (m.owner ? m.owner : "?");
+    }
+    EXPECT_FALSE(sheet.engine().hasHandler(m::SheetCommand));
+}
+
 TEST(FreeRoutines, ActiveSheetWrittenOnlyWhenItChanges)
 {
     sstest::FakeGrid grid;

@@ -1,5 +1,6 @@
 #include "grid/core/grid_control.h"
 
+#include "grid/core/dispatch_table.h"
 #include "grid/core/file_util.h"
 
 #include <algorithm>
@@ -62,6 +63,9 @@ int coord(std::span<const Variant> args, size_t i, MemberId id)
 }
 
 } // namespace
+
+// What the dispatch table serves (defined in GridControl::Members).
+bool servedByTable(MemberId id, Kind kind);
 
 // The handlers of the dispatch table. Each entry serves a get, a set or a
 // call of one member; members of the Cell, Sheet and Workbook scopes share
@@ -656,6 +660,20 @@ struct GridControl::Members {
         return Variant(writeFileAtomic(file, p.bytes));
     }
 
+    friend bool servedByTable(MemberId id, Kind kind)
+    {
+        const auto &t = table();
+        const auto it = t.find(id);
+        if (it == t.end())
+            return false;
+        switch (kind) {
+        case Kind::Get: return it->second.get != nullptr;
+        case Kind::Set: return it->second.set != nullptr;
+        case Kind::Invoke: return it->second.call != nullptr;
+        }
+        return false;
+    }
+
     static const std::unordered_map<MemberId, Entry> &table()
     {
         static const std::unordered_map<MemberId, Entry> t = build();
@@ -763,6 +781,8 @@ struct GridControl::Members {
 };
 
 // ---------------------------------------------------------------------------
+
+bool dispatchTableServes(MemberId id, Kind kind) { return servedByTable(id, kind); }
 
 GridControl::GridControl() : wb_(std::make_unique<Workbook>())
 {

@@ -4,10 +4,13 @@
 #include "grid_fixture.h"
 
 #include "grid/core/cell_format.h"
+#include "grid/core/dispatch_table.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace gridtest {
 
@@ -620,6 +623,49 @@ TEST_F(GridFixture, RoutedMembersNameWhatIsMissingUntilAHandlerServesThem)
     EXPECT_EQ(printed, 1);
     g.setHandler(member::PageCount, [](GridControl &, DispatchCall::Kind, std::span<Variant>) { return Variant(3); });
     EXPECT_EQ(get(member::PageCount).toInt(), 3);
+}
+
+// Every member of the table is served: stored settings by the generic
+// handlers of their scope, control members by a handler of their own for the
+// member's kind, routed members by what their table row names. A member
+// added to the table without its handler (or as the wrong kind) fails here.
+TEST(MemberTable, EveryMemberIsServedOrRouted)
+{
+    using Kind = DispatchCall::Kind;
+    // Properties that can only be read.
+    const std::set<MemberId> readOnly = {member::BestWidth, member::BestHeight, member::SheetCounter,
+                                         member::CanUndo, member::CanRedo};
+    std::set<MemberId> ids;
+    std::set<std::string> names;
+    for (const MemberInfo &m : memberTable()) {
+        SCOPED_TRACE(memberLabel(m.id));
+        EXPECT_TRUE(ids.insert(m.id).second) << "listed twice";
+        EXPECT_TRUE(m.name && *m.name && names.insert(m.name).second) << "no name or a name used twice";
+        EXPECT_EQ(findMember(m.id), &m);
+        if (m.scope == MemberScope::External) {
+            EXPECT_TRUE(m.owner && *m.owner) << "a routed member names what serves it";
+            EXPECT_FALSE(dispatchTableServes(m.id, Kind::Get) || dispatchTableServes(m.id, Kind::Set) ||
+                         dispatchTableServes(m.id, Kind::Invoke))
+                << "a routed member never reaches the dispatch table";
+            continue;
+        }
+        EXPECT_EQ(m.owner, nullptr);
+        if (m.kind == MemberKind::Method) {
+            EXPECT_TRUE(dispatchTableServes(m.id, Kind::Invoke)) << "a method without a handler";
+            EXPECT_FALSE(dispatchTableServes(m.id, Kind::Get) || dispatchTableServes(m.id, Kind::Set));
+        } else {
+            // Read-only properties share the setter of their group, which refuses them.
+            EXPECT_TRUE(dispatchTableServes(m.id, Kind::Get)) << "a property that cannot be read";
+            EXPECT_TRUE(dispatchTableServes(m.id, Kind::Set)) << "a property without a setter";
+            EXPECT_FALSE(dispatchTableServes(m.id, Kind::Invoke));
+        }
+    }
+    GridControl g;
+    for (MemberId id : readOnly) {
+        EXPECT_TRUE(ids.count(id)) << memberLabel(id);
+        EXPECT_THROW(g.setProperty(id, Variant(1), std::array{Variant(1)}), DispatchError) << memberLabel(id);
+    }
+    EXPECT_FALSE(dispatchTableServes(12345, Kind::Get));
 }
 
 TEST_F(GridFixture, ObserverSeesEveryCall)

@@ -18,8 +18,6 @@ namespace m = grid::member;
 using K = EditorKind;
 
 const RowButton kEllipsis[] = {RowButton::Ellipsis};
-// Items 0..3 of the button display stand for the grid's values 0, 1, 2, 4.
-const int kButtonDrawModeValues[] = {0, 1, 2, 4};
 const char *const SChooseFont = "(выберите шрифт)";
 
 std::string utf8(const QString &s) { return s.toUtf8().toStdString(); }
@@ -56,7 +54,7 @@ std::span<const RowSpec> TfrmBookProperties::Rows()
         {.name = "catGeneral", .caption = "Общие", .kind = K::Category, .collapsed = true},
         {.name = "irowShowButtonMode", .parent = "catGeneral", .caption = "Отображение кнопок", .kind = K::List,
          .items = items::ButtonDrawMode, .member = m::ButtonDrawMode, .conv = &conv::List,
-         .values = kButtonDrawModeValues},
+         .values = items::ButtonDrawModeValues},
         {.name = "irowAllowEditOverflow", .parent = "catGeneral", .caption = "Перетекание при редактировании",
          .kind = K::Check, .member = m::AllowEditOverflow, .conv = &conv::Check},
         {.name = "irowCellOverflow", .parent = "catGeneral", .caption = "Перетекание текста", .kind = K::Check,

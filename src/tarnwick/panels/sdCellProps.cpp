@@ -20,10 +20,6 @@ namespace m = grid::member;
 using K = EditorKind;
 
 const RowButton kPictureButtons[] = {RowButton::Open, RowButton::Save, RowButton::Clear};
-// Date format: item 0 is the system's format (99), item v + 1 is format v.
-const int kDateFormatValues[] = {99, 0, 1, 2, 3};
-// Time format: item 0 is the system's format (2), then 12-hour (0) and 24-hour (1).
-const int kTimeFormatValues[] = {2, 0, 1};
 
 const char *const SNoPicture = "(нет)";
 const char *const SPicture = "(рисунок)";
@@ -140,7 +136,8 @@ std::span<const RowSpec> TfrmCellProperties::Rows()
         {.name = "irowMinDate", .parent = "catDate", .caption = "Минимальное значение", .kind = K::Date,
          .member = m::DateMin, .conv = &conv::Date},
         {.name = "irowDateFormat", .parent = "catDate", .caption = "Формат даты", .kind = K::List,
-         .items = items::DateFormat, .member = m::DateFormat, .conv = &conv::List, .values = kDateFormatValues},
+         .items = items::DateFormat, .member = m::DateFormat, .conv = &conv::List,
+         .values = items::DateFormatValues},
         {.name = "irowDateCentury", .parent = "catDate", .caption = "Формат года", .kind = K::List,
          .items = items::YearFormat, .member = m::DateCentury, .conv = &conv::YearFormat},
         {.name = "irowDateSeparator", .parent = "catDate", .caption = "Символ разделитель", .kind = K::Text,
@@ -152,7 +149,8 @@ std::span<const RowSpec> TfrmCellProperties::Rows()
         {.name = "irowMinTime", .parent = "catTime", .caption = "Минимальное значение", .kind = K::Time,
          .member = m::TimeMin, .conv = &conv::Time},
         {.name = "irowTimeFormat", .parent = "catTime", .caption = "Формат времени", .kind = K::List,
-         .items = items::TimeFormat, .member = m::TimeFormat, .conv = &conv::List, .values = kTimeFormatValues},
+         .items = items::TimeFormat, .member = m::TimeFormat, .conv = &conv::List,
+         .values = items::TimeFormatValues},
         {.name = "irowTimeShowSeconds", .parent = "catTime", .caption = "Отображать секунды", .kind = K::Check,
          .member = m::TimeShowSeconds, .conv = &conv::Check},
         {.name = "irowTimeSeparator", .parent = "catTime", .caption = "Символ разделитель", .kind = K::Text,

@@ -5,6 +5,7 @@
 
 #include "grid/core/cell_format.h"
 #include "grid/core/dispatch_table.h"
+#include "grid/core/member_enums.h"
 
 #include <gmock/gmock.h>
 
@@ -666,6 +667,38 @@ TEST(MemberTable, EveryMemberIsServedOrRouted)
         EXPECT_THROW(g.setProperty(id, Variant(1), std::array{Variant(1)}), DispatchError) << memberLabel(id);
     }
     EXPECT_FALSE(dispatchTableServes(12345, Kind::Get));
+}
+
+// The enumeration tables agree with the member table: each member's default
+// is one of its listed values, no value is listed twice, every value has a
+// caption, and the print settings the grid range-checks accept exactly the
+// listed values.
+TEST(MemberTable, EnumerationsListTheirMembersValues)
+{
+    for (const MemberInfo &m : memberTable()) {
+        const enums::Enumeration *e = enums::enumerationOf(m.id);
+        if (!e)
+            continue;
+        SCOPED_TRACE(memberLabel(m.id));
+        ASSERT_FALSE(e->captions.empty());
+        EXPECT_TRUE(e->values.empty() || e->values.size() == e->captions.size());
+        std::set<int> values;
+        for (size_t i = 0; i < e->captions.size(); ++i) {
+            EXPECT_TRUE(values.insert(e->valueAt(i)).second) << "value listed twice";
+            EXPECT_EQ(e->itemOf(e->valueAt(i)), int(i));
+            // Only the character set's last item (value 4) has no caption.
+            EXPECT_TRUE(*e->captions[i] || (m.id == member::EditCharSet && i + 1 == e->captions.size()));
+        }
+        EXPECT_GE(e->itemOf(int(m.defNumber)), 0) << "the default " << m.defNumber << " is not listed";
+        if (const std::optional<EnumerationRange> range = enumerationRange(m.id)) {
+            EXPECT_EQ(*values.begin(), range->lo);
+            EXPECT_EQ(*values.rbegin(), range->hi);
+            EXPECT_EQ(int(values.size()), range->hi - range->lo + 1);
+        }
+    }
+    EXPECT_EQ(enums::enumerationOf(member::FontName), nullptr);
+    EXPECT_EQ(enums::BorderStyle.itemOf(11), 7);
+    EXPECT_EQ(enums::BorderStyle.itemOf(8), -1);   // drawn like another code: not offered
 }
 
 TEST_F(GridFixture, ObserverSeesEveryCall)

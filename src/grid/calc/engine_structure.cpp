@@ -204,8 +204,10 @@ void Engine::inserted(int sheet, Axis axis, int32_t at, int32_t count)
         int64_t &v = rows ? r : c;
         if (v >= at)
             v += count;
+        // The formula's own place may lie beyond the columns a reference can
+        // name: only the sheet's end pushes it off.
         if (!keyable(sheet, int32_t(std::min<int64_t>(c, INT32_MAX)), int32_t(std::min<int64_t>(r, INT32_MAX)))
-            || r >= kMaxRows || c >= kMaxColumns)
+            || r >= kMaxRows || c >= kKeyColumns)
             return false;
         key = makeKey(sheet, int32_t(c), int32_t(r));
         return true;
@@ -265,9 +267,10 @@ void Engine::moved(int sheet, int32_t c1, int32_t r1, int32_t c2, int32_t r2, in
     if ((dx == 0 && dy == 0) || c1 < 0 || r1 < 0)
         return;
     const Dep src{sheet, c1, r1, c2, r2};
-    const Dep dst{sheet, int32_t(std::clamp<int64_t>(c1 + dx, 0, kMaxColumns - 1)),
+    // Places on the sheet, also beyond the columns a reference can name.
+    const Dep dst{sheet, int32_t(std::clamp<int64_t>(c1 + dx, 0, kKeyColumns - 1)),
                   int32_t(std::clamp<int64_t>(r1 + dy, 0, kMaxRows - 1)),
-                  int32_t(std::clamp<int64_t>(c2 + dx, 0, kMaxColumns - 1)),
+                  int32_t(std::clamp<int64_t>(c2 + dx, 0, kKeyColumns - 1)),
                   int32_t(std::clamp<int64_t>(r2 + dy, 0, kMaxRows - 1))};
     auto inside = [](const Dep &a, int64_t c, int64_t r) { return c >= a.c1 && c <= a.c2 && r >= a.r1 && r <= a.r2; };
     auto meets = [](const Dep &a, const Node &n) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace grid::calc {
 namespace {
 
@@ -131,6 +133,47 @@ TEST_F(Grid, MovedColumnsAndRowsKeepFormulasOnTheSameData)
     type(2, 2, "5");
     EXPECT_EQ(value(0, 2), CellValue::ofNumber(10));
     EXPECT_EQ(value(1, 0), CellValue::ofNumber(17));
+}
+
+// A formula may sit beyond the columns a reference can name (ZZZ), up to
+// the sheet's last column. Structure changes move it like any other: its
+// references follow their data and it keeps answering to its inputs.
+TEST_F(Grid, FormulasBeyondTheNamedColumnsFollowStructureChanges)
+{
+    const struct {
+        const char *what;
+        std::function<bool(Workbook &)> change;
+        int dc, dr;              // where the formula goes
+        const char *formula;     // its text there
+    } cases[] = {
+        {"insert rows", [](Workbook &w) { return w.insertRows(0, 0, 3); }, 0, 3, "=A5*2"},
+        {"delete a row", [](Workbook &w) { return w.deleteRows(0, 0, 1); }, 0, -1, "=A1*2"},
+        {"insert a column", [](Workbook &w) { return w.insertColumns(0, 0, 1); }, 1, 0, "=B2*2"},
+        {"delete a column", [](Workbook &w) { return w.deleteColumns(0, 5, 1); }, -1, 0, "=A2*2"},
+    };
+    for (int col : {18278, kMaxColumns - 2}) {
+        for (const auto &c : cases) {
+            Workbook book;
+            InstalledCalculator calculator{book};
+            book.setValue(0, 0, 1, CellValue::ofNumber(4));
+            ASSERT_TRUE(book.setFormula(0, Rect::cell(col, 3), "=A2*2"));
+            ASSERT_TRUE(c.change(book)) << c.what;
+            const int fc = col + c.dc, fr = 3 + c.dr;
+            EXPECT_EQ(book.formula(0, fc, fr), c.formula) << col << ' ' << c.what;
+            EXPECT_EQ(book.value(0, fc, fr), CellValue::ofNumber(8)) << col << ' ' << c.what;
+            // Still known to the calculator: a new input shows.
+            book.setValue(0, c.dc > 0 ? 1 : 0, 1 + c.dr, CellValue::ofNumber(5));
+            EXPECT_EQ(book.value(0, fc, fr), CellValue::ofNumber(10)) << col << ' ' << c.what;
+        }
+    }
+    // A block moved onto a formula out there replaces it for good.
+    type(0, 0, "5");
+    type(20000, 0, "=A1*2");
+    type(19990, 0, "=A1+1");
+    ASSERT_TRUE(wb.moveBlock(0, Rect::cell(19990, 0), 20000, 0));
+    EXPECT_EQ(wb.formula(0, 20000, 0), "=A1+1");
+    type(0, 0, "10");
+    EXPECT_EQ(value(20000, 0), CellValue::ofNumber(11));
 }
 
 TEST_F(Grid, WholeColumnTotalsFollowTheSheetSize)

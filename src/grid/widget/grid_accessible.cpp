@@ -779,7 +779,15 @@ void accessibleCellsChanged(TGridControl &grid, const Rect &area)
     // Only objects someone holds can have told anyone their old text.
     for (QAccessibleInterface *cell : t->existingCellsIn(area)) {
         updateAccessibility(cell, QAccessible::NameChanged);
-        updateAccessibility(cell, QAccessible::StateChanged);
+        // A state change needs its own event class, naming the states that
+        // a new value or format can change.
+        QAccessible::State changed;
+        changed.checked = true;
+        changed.checkStateMixed = true;
+        changed.readOnly = true;
+        changed.editable = true;
+        QAccessibleStateChangeEvent ev(cell, changed);
+        send(&ev);
     }
     if (!area.allColumns() && !area.allRows()) {
         QAccessibleTableModelChangeEvent ev(&grid, QAccessibleTableModelChangeEvent::DataChanged);

@@ -788,6 +788,8 @@ void TGridControl::keyPressEvent(QKeyEvent *e)
         break;
     case Qt::Key_Delete:
         if (!shift) {
+            if (!userCanWrite(sheet().activeCol(), sheet().activeRow()))
+                accessibleWriteRefused(*this);
             Workbook::UndoStep step(workbook());
             for (const Rect &b : std::vector<Rect>(sheet().selection()))
                 userClear(b);

@@ -155,11 +155,16 @@ public:
         }
         case QAccessible::Description: {
             QString d = grid_->cellDescription(sheet_, col_, row_);
-            if (!fitsType()) {
+            auto add = [&d](const QString &note) {
+                if (note.isEmpty())
+                    return;
                 if (!d.isEmpty())
                     d += QStringLiteral(". ");
-                d += QStringLiteral("Значение не соответствует типу ячейки");
-            }
+                d += note;
+            };
+            if (!fitsType())
+                add(QStringLiteral("Значение не соответствует типу ячейки"));
+            add(refusalNote());
             return d;
         }
         case QAccessible::Value: {
@@ -276,6 +281,8 @@ public:
     }
 
 private:
+    // Why the user's last change of this cell was refused, while it is news.
+    QString refusalNote() const;
     Rect area() const
     {
         if (grid_)
@@ -528,6 +535,21 @@ public:
         cache_.clear();
         cells_ = 0;
         visibleStamp_.valid = false;
+        refusal_ = {};
+    }
+    // A change of a cell refused while no editor was open: the reason is
+    // part of the cell's description until the active cell moves on or
+    // the cell changes, so a screen reader reading the cell again hears it.
+    void setRefusal(int col, int row, const QString &message) const { refusal_ = {col, row, message}; }
+    void clearRefusal() const { refusal_ = {}; }
+    void clearRefusalIn(const Rect &area) const
+    {
+        if (refusal_.col >= 0 && area.contains(refusal_.col, refusal_.row))
+            refusal_ = {};
+    }
+    QString refusalAt(int col, int row) const
+    {
+        return refusal_.col == col && refusal_.row == row ? refusal_.message : QString();
     }
     size_t cachedCellCount() const { return cells_; }
 
@@ -641,8 +663,14 @@ private:
         bool operator==(const Stamp &) const = default;
     };
 
+    struct Refusal {
+        int col = -1, row = -1;
+        QString message;
+    };
+
     QPointer<TGridControl> grid_;
     mutable std::map<uint64_t, QAccessible::Id> cache_;
+    mutable Refusal refusal_;
     mutable size_t cells_ = 0;
     mutable std::vector<std::pair<int, int>> visible_;
     mutable Stamp visibleStamp_;
@@ -670,6 +698,12 @@ QList<QAccessibleInterface *> GridCellAccessible::rowHeaderCells() const
     for (int r = a.row1; r <= a.row2 && out.size() < kHeaderListLimit; ++r)
         out.append(t->header(false, r));
     return out;
+}
+
+QString GridCellAccessible::refusalNote() const
+{
+    GridTableAccessible *t = grid_ ? tableOf(grid_) : nullptr;
+    return t ? t->refusalAt(col_, row_) : QString();
 }
 
 GridTableAccessible *tableOf(TGridControl *grid)
@@ -741,10 +775,18 @@ QString accessibleCellAddress(int col, int row)
 
 void accessibleActiveCellMoved(TGridControl &grid)
 {
-    if (!listening() || !grid.hasFocus() || grid.isEditing())
+    if (!listening())
         return;
-    if (GridTableAccessible *t = tableOf(&grid))
-        updateAccessibility(activeCellOf(grid, t), QAccessible::Focus);
+    GridTableAccessible *t = tableOf(&grid);
+    if (!t)
+        return;
+    // A refusal is news only while the user stays on its cell.
+    QAccessibleInterface *active = activeCellOf(grid, t);
+    QAccessibleTableCellInterface *ci = active ? active->tableCellInterface() : nullptr;
+    if (!ci || t->refusalAt(ci->columnIndex(), ci->rowIndex()).isEmpty())
+        t->clearRefusal();
+    if (grid.hasFocus() && !grid.isEditing())
+        updateAccessibility(active, QAccessible::Focus);
 }
 
 void accessibleGridFocused(TGridControl &grid)
@@ -776,6 +818,7 @@ void accessibleCellsChanged(TGridControl &grid, const Rect &area)
     GridTableAccessible *t = tableOf(&grid);
     if (!t)
         return;
+    t->clearRefusalIn(area);
     // Only objects someone holds can have told anyone their old text.
     for (QAccessibleInterface *cell : t->existingCellsIn(area)) {
         updateAccessibility(cell, QAccessible::NameChanged);
@@ -851,17 +894,44 @@ void accessibleEditingEnded(TGridControl &grid)
 
 void accessibleRefusal(TGridControl &grid, const QString &message)
 {
-    QWidget *target = grid.isEditing() ? grid.editor()->widget() : static_cast<QWidget *>(&grid);
-    if (grid.isEditing())
-        target->setAccessibleDescription(message);
+    if (grid.isEditing()) {
+        // The editor keeps the focus: the reason becomes its description.
+        QWidget *editor = grid.editor()->widget();
+        editor->setAccessibleDescription(message);
+        if (!listening())
+            return;
+        QAccessibleEvent changed(editor, QAccessible::DescriptionChanged);
+        send(&changed);
+        QAccessibleEvent alert(editor, QAccessible::Alert);
+        send(&alert);
+        return;
+    }
+    // No editor: the active cell, where a screen reader is, carries the
+    // reason in its description; the change of the description is what the
+    // desktop's accessibility bus passes on, the alert what others hear.
     if (!listening())
         return;
-    if (grid.isEditing()) {
-        QAccessibleEvent changed(target, QAccessible::DescriptionChanged);
-        send(&changed);
-    }
-    QAccessibleEvent alert(target, QAccessible::Alert);
-    send(&alert);
+    GridTableAccessible *t = tableOf(&grid);
+    if (!t)
+        return;
+    QAccessibleInterface *cell = activeCellOf(grid, t);
+    if (!cell)
+        return;
+    QAccessibleTableCellInterface *ci = cell->tableCellInterface();
+    t->setRefusal(ci->columnIndex(), ci->rowIndex(), message);
+    updateAccessibility(cell, QAccessible::DescriptionChanged);
+    updateAccessibility(cell, QAccessible::Alert);
+}
+
+void accessibleWriteRefused(TGridControl &grid)
+{
+    if (!listening())
+        return;
+    // In a selection list the keys choose rows and write nothing.
+    const Sheet &sh = grid.workbook().sheet(grid.activeSheetIndex());
+    if (sh.setting(member::OperationMode).toInt() >= 3)
+        return;
+    accessibleRefusal(grid, QString::fromUtf8(kProtectedCellMessage));
 }
 
 } // namespace grid::widget

@@ -51,9 +51,15 @@ void accessibleLayoutChanged(TGridControl &grid);
 // name) or ended.
 void accessibleEditingStarted(TGridControl &grid);
 void accessibleEditingEnded(TGridControl &grid);
-// A typed value was refused: the message is announced as an alert of the
-// editor (or of the grid when no editor is open).
+// A typed value was refused: the message becomes the description of the
+// editor, or, when no editor is open, of the active cell until it moves on
+// or changes; an alert is raised on either.
 void accessibleRefusal(TGridControl &grid, const QString &message);
+// The user tried to change the active cell (typing, F2, Delete, Space on a
+// check box) and may not write it (a locked cell of a protected workbook, a
+// view-only sheet, a window's own rule): told as a refusal with
+// kProtectedCellMessage. Nothing in a selection list, whose keys only move.
+void accessibleWriteRefused(TGridControl &grid);
 
 // Sees every event the grid raises before Qt hands it to the accessibility
 // bridge, also while Qt's accessibility is off (null: none). Qt drops events

@@ -49,8 +49,13 @@ bool TGridControl::startEditing(const QString &typed, bool replace)
         return true;
     Rect a = activeBlock();
     const int c = a.col1, r = a.row1;
-    if (!gate_.canEdit(c, r))
-        return false;   // locked, a list mode, or check boxes, buttons, pictures, static text
+    if (!gate_.canEdit(c, r)) {
+        // Locked or a list mode (told to assistive technology), or a type
+        // without typed text: check boxes, buttons, pictures, static text.
+        if (!gate_.canWrite(c, r))
+            accessibleWriteRefused(*this);
+        return false;
+    }
     Workbook &wb = workbook();
     const int s = sheetIndex();
     const int type = wb.cellType(s, c, r);

@@ -2,6 +2,7 @@
 #include "grid/widget/type_editors.h"
 
 #include "grid/widget/TGridControl.h"
+#include "grid/widget/grid_accessible.h"
 #include "grid/widget/type_painter.h"
 
 #include <QAbstractItemView>
@@ -584,8 +585,10 @@ bool activateTypedCell(TGridControl &grid, int c, int r, const QPoint *pos)
             if (!checkBoxHitRect(wb, s, a.col1, a.row1, area, fm).contains(*pos))
                 return false;
         }
-        if (!grid.userCanWrite(a.col1, a.row1))
+        if (!grid.userCanWrite(a.col1, a.row1)) {
+            accessibleWriteRefused(grid);
             return true;   // a locked box does not move, and the click is spent
+        }
         const int state = checkBoxState(wb.displayText(s, a.col1, a.row1));
         const bool three = wb.cellSetting(s, a.col1, a.row1, member::CheckBoxType).toInt() == 1;
         const int next = state == 0 ? 1 : state == 1 && three ? 2 : 0;

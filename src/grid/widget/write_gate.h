@@ -20,6 +20,10 @@
 
 namespace grid::widget {
 
+// What the user is told when a change of a cell they may not write is
+// refused (the words the workbook gives for a typed text it refuses there).
+inline constexpr const char *kProtectedCellMessage = "Ячейка защищена от изменений";
+
 class WriteGate {
 public:
     // Whether a cell of the displayed sheet is locked (effective setting 64).

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTabBar>
 
+#include <functional>
+
 using namespace grid;
 using namespace grid::widget;
 using namespace grid::test;
@@ -307,6 +309,59 @@ TEST_F(Accessibility, EditingNamesTheEditorAndAnnouncesValuesAndRefusals)
     EXPECT_TRUE(std::any_of(seen().begin(), seen().end(),
                             [&](const Seen &e) { return e.type == QAccessible::Alert && e.object == line; }));
     grid->cancelEditing();
+}
+
+TEST_F(Accessibility, AChangeRefusedWithoutAnEditorIsToldOnTheCell)
+{
+    wb().setSetting(member::AutoEdit, Variant(true));
+    wb().setDisplayText(s(), Rect::cell(0, 0), "итог");
+    wb().setCellSetting(s(), Rect::cell(2, 0), member::CellType, Variant(celltype::CheckBox));
+    grid->setCellDescriber([](int, int col, int row) { return col == 0 && row == 0 ? QStringLiteral("Сумма") : QString(); });
+    lockAllBut({QPoint(1, 0)});
+    const QString why = QString::fromUtf8(kProtectedCellMessage);
+    auto told = [&](QAccessible::Event type, int col) { return count(type, col, 0) > 0; };
+
+    struct Case {
+        const char *name;
+        int col;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"typing", 0, [&] { type("5"); }},
+        {"F2", 0, [&] { key(Qt::Key_F2); }},
+        {"Delete", 0, [&] { key(Qt::Key_Delete); }},
+        {"Space on a check box", 2, [&] { key(Qt::Key_Space); }},
+    };
+    for (const Case &c : cases) {
+        grid->setActiveCell(c.col, 0);
+        seen().clear();
+        c.act();
+        EXPECT_FALSE(grid->isEditing()) << c.name;
+        EXPECT_TRUE(told(QAccessible::DescriptionChanged, c.col)) << c.name;
+        EXPECT_TRUE(told(QAccessible::Alert, c.col)) << c.name;
+        EXPECT_TRUE(cell(c.col, 0)->text(QAccessible::Description).endsWith(why)) << c.name;
+    }
+    EXPECT_EQ(text(0, 0), "итог");
+    EXPECT_FALSE(cell(2, 0)->state().checked);
+
+    // The field's name comes first; moving on drops the reason.
+    grid->setActiveCell(0, 0);
+    type("5");
+    EXPECT_EQ(cell(0, 0)->text(QAccessible::Description), QStringLiteral("Сумма. ") + why);
+    grid->setActiveCell(1, 0);
+    EXPECT_EQ(cell(0, 0)->text(QAccessible::Description), QStringLiteral("Сумма"));
+
+    // An unlocked cell takes the keys; in a selection list keys only move.
+    seen().clear();
+    type("7");
+    EXPECT_TRUE(grid->isEditing());
+    grid->cancelEditing();
+    wb().setSheetSetting(s(), member::OperationMode, Variant(3));
+    grid->setActiveCell(0, 0);
+    type("5");
+    key(Qt::Key_Delete);
+    EXPECT_FALSE(told(QAccessible::Alert, 0));
+    EXPECT_FALSE(told(QAccessible::Alert, 1));
 }
 
 TEST_F(Accessibility, PreviewTellsAndTurnsPagesByKeys)

@@ -20,7 +20,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QLineEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -49,7 +51,9 @@ const TMenuTable kMainMenus[] = {
      "mnuViewSheetTabs mnuViewRowHeadings mnuViewColumnHeadings mnuViewGrid"
      " - mnuViewCellProps mnuViewCellContent mnuViewSheetProps mnuViewBookProps - mnuViewLayouts"},
     {"mnuInsert", "&Вставка", "mnuInsertRows mnuInsertColumns mnuInsertSheet mnuAppendSheet"},
-    {"mnuFormat", "Ф&орматирование", "mnuFormatCellType"},
+    {"mnuFormat", "Ф&орматирование",
+     "mnuFormatCellType - mnuFormatFont mnuFormatWrap mnuFormatVAlign mnuFormatHAlign mnuFormatMerge"
+     " mnuFormatBorders"},
     {"mnuTools", "&Сервис", "mnuToolsRecalc mnuToolsRecalcCell - ProtectBtn mnuFormatLocked ShowLockedCellsBtn"},
     {"mnuHelp", "Сп&равка", "mnuHelpAbout mnuHelpContents"},
 };
@@ -62,6 +66,17 @@ const TMenuTable kSubMenus[] = {
     {"mnuFormatCellType", "&Тип ячейки",
      "ctEditBtn ctMaskBtn ctNumberBtn ctCurrencyBtn ctScientificBtn ctPercentBtn ctTimeBtn ctDateBtn"
      " - ctStaticBtn ctButtonBtn ctCheckBoxBtn ctComboBoxBtn ctPictureBtn ctOwnerDrawnBtn"},
+    // The items of the formatting and border bars, so that the keyboard
+    // reaches them all; the combos' items take the keyboard to the combo.
+    {"mnuFormatFont", "&Шрифт",
+     "mnuFormatFontName mnuFormatFontSize - mnuFormatBold mnuFormatItalic mnuFormatUnderline"
+     " - mnuFormatTextColor mnuFormatBackColor"},
+    {"mnuFormatVAlign", "Выравнивание по &вертикали", "mnuFormatAlignTop mnuFormatAlignVCenter mnuFormatAlignBottom"},
+    {"mnuFormatHAlign", "Выравнивание по &горизонтали", "mnuFormatAlignLeft mnuFormatAlignHCenter mnuFormatAlignRight"},
+    {"mnuFormatMerge", "&Объединение", "mnuFormatMerged mnuFormatMergeToLines mnuFormatMergeToColumns"},
+    {"mnuFormatBorders", "Границы &ячеек",
+     "mnuFormatBorderStyle - mnuFormatBLeft mnuFormatBTop mnuFormatBRight mnuFormatBBottom"
+     " - mnuFormatBNone mnuFormatBOutside mnuFormatBInside mnuFormatBAll - DiagDownBtn DiagUpBtn"},
 };
 
 // Context menus.
@@ -72,7 +87,11 @@ const TMenuTable kPopups[] = {
     {"RowHeadersPopup", "",
      "mnuFreezeRows HideRowsBtn AutoRowHeightBtn - mnuInsertRows mnuEditDeleteRows - RowPageBreakBtn"},
     {"CellsPopup", "", "mnuFormatSetSheetLimits PageBreakBtn"},
-    {"CellContentPopup", "", "MakeCellContentFloatingBtn"},
+    // The content field's own menu (its menu key) also holds the content
+    // bar's items, so that the keyboard reaches them.
+    {"CellContentPopup", "",
+     "MakeCellContentFloatingBtn - ShowCellTextBtn ShowCellFormulaBtn - SaveFormulaTextBtn CancelFormulaTextBtn"
+     " ClearFormulaTextBtn"},
 };
 
 // The tool bars: bar name, caption, where docked, whether it starts a new
@@ -168,6 +187,9 @@ QAction *TfrmTarnwick::AddWidgetItem(const QString &name, QWidget *widget, const
     widget->setObjectName(name);
     widget->setToolTip(ToolTipOf(hint));
     widget->setAccessibleName(caption);
+    // An editable combo's text field is a control of its own to a screen reader.
+    if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->lineEdit())
+        combo->lineEdit()->setAccessibleName(caption);
     action->setDefaultWidget(widget);
     RegisterItem(action, category);
     return action;
@@ -252,6 +274,9 @@ void TfrmTarnwick::CreateBars()
         if (table.newRow)
             addToolBarBreak(table.area);
         addToolBar(table.area, bar);
+        // The button that shows the items a narrow window has no room for.
+        if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+            more->setAccessibleName(QStringLiteral("Другие команды"));
         *bars[i++] = bar;
     }
 

@@ -409,6 +409,11 @@ public:
     void mnuFormatBAllClick();
     void DiagDownBtnClick();
     void DiagUpBtnClick();
+    // Takes the keyboard to a combo of the tool bars (showing its bar when
+    // hidden, its list opened when `dropDown`): the menu's way to the
+    // combos. False when the combo is on no bar.
+    bool FocusBarControl(QComboBox *combo, bool dropDown);
+    static bool OnABar(const QWidget *control);
 
     QFontComboBox *cbFontName = nullptr;
     QComboBox *cbFontSize = nullptr;

@@ -17,8 +17,11 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPaintDevice>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <stdexcept>
@@ -187,6 +190,67 @@ void TfrmTarnwick::CreateFormattingCommands()
             AddAction(Text(button.name), Text(button.caption), Text(button.caption), QKeySequence(), Category::Borders);
         OnTriggered(action, [this, handler = button.handler] { (this->*handler)(); });
     }
+
+    // The menu's items for the combos: each takes the keyboard to its combo;
+    // a choice made there gives it back to the grid. A combo taken off every
+    // bar leaves its item disabled.
+    const struct {
+        const char *name, *caption, *hint, *menu;
+        QComboBox *combo;
+        bool dropDown;
+        Category category;
+    } controls[] = {
+        {"mnuFormatFontName", "Название шрифта...", "Выбрать название шрифта", "mnuFormatFont", cbFontName, false, Category::Formatting},
+        {"mnuFormatFontSize", "Размер шрифта...", "Выбрать размер шрифта", "mnuFormatFont", cbFontSize, false, Category::Formatting},
+        {"mnuFormatTextColor", "Цвет текста...", "Выбрать цвет текста", "mnuFormatFont", cbTextColor, true, Category::Formatting},
+        {"mnuFormatBackColor", "Цвет фона...", "Выбрать цвет фона", "mnuFormatFont", cbBackColor, true, Category::Formatting},
+        {"mnuFormatBorderStyle", "Стиль линий...", "Выбрать стиль линий", "mnuFormatBorders", cbBorderStyle, true, Category::Borders},
+    };
+    for (const auto &control : controls) {
+        QAction *action =
+            AddAction(Text(control.name), Text(control.caption), Text(control.hint), QKeySequence(), control.category);
+        OnTriggered(action, [this, combo = control.combo, dropDown = control.dropDown] {
+            FocusBarControl(combo, dropDown);
+        });
+        if (QMenu *menu = Menu(Text(control.menu)))
+            connect(menu, &QMenu::aboutToShow, action,
+                    [action, combo = control.combo] { action->setEnabled(OnABar(combo)); });
+    }
+    // The line style has no handler of its own: a choice only returns the
+    // keyboard to the grid, as the other combos do.
+    connect(cbBorderStyle, &QComboBox::activated, this, [this] {
+        if (SpreadSheet)
+            SpreadSheet->setFocus();
+    });
+}
+
+bool TfrmTarnwick::OnABar(const QWidget *control)
+{
+    for (const QWidget *p = control->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QToolBar *>(p))
+            return true;
+    return false;
+}
+
+bool TfrmTarnwick::FocusBarControl(QComboBox *combo, bool dropDown)
+{
+    QToolBar *bar = nullptr;
+    for (QWidget *p = combo->parentWidget(); p && !bar; p = p->parentWidget())
+        bar = qobject_cast<QToolBar *>(p);
+    if (!bar)
+        return false;
+    if (bar->isHidden())
+        bar->show();
+    // A bar too narrow for the combo keeps it behind its extension button.
+    if (!combo->isVisible())
+        if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")); more && more->isVisible())
+            more->click();
+    combo->setFocus(Qt::ShortcutFocusReason);
+    if (dropDown)
+        combo->showPopup();
+    else if (combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -240,8 +240,8 @@ public:
                 return true;
         return false;
     }
-    QList<QAccessibleInterface *> columnHeaderCells() const override;
-    QList<QAccessibleInterface *> rowHeaderCells() const override;
+    QList<QAccessibleInterface *> columnHeaderCells() const override { return headerCells(true); }
+    QList<QAccessibleInterface *> rowHeaderCells() const override { return headerCells(false); }
     int columnIndex() const override { return col_; }
     int rowIndex() const override { return row_; }
     int columnExtent() const override { return area().width(); }
@@ -283,6 +283,7 @@ public:
 private:
     // Why the user's last change of this cell was refused, while it is news.
     QString refusalNote() const;
+    QList<QAccessibleInterface *> headerCells(bool columns) const;
     Rect area() const
     {
         if (grid_)
@@ -676,27 +677,19 @@ private:
     mutable Stamp visibleStamp_;
 };
 
-QList<QAccessibleInterface *> GridCellAccessible::columnHeaderCells() const
+// The header cells over the columns (or rows) the cell spans; a merged
+// area names each of its headers, up to a bound.
+QList<QAccessibleInterface *> GridCellAccessible::headerCells(bool columns) const
 {
     GridTableAccessible *t = grid_ ? tableOf(grid_) : nullptr;
     if (!t)
         return {};
     QList<QAccessibleInterface *> out;
     const Rect a = area();
-    for (int c = a.col1; c <= a.col2 && out.size() < kHeaderListLimit; ++c)
-        out.append(t->header(true, c));
-    return out;
-}
-
-QList<QAccessibleInterface *> GridCellAccessible::rowHeaderCells() const
-{
-    GridTableAccessible *t = grid_ ? tableOf(grid_) : nullptr;
-    if (!t)
-        return {};
-    QList<QAccessibleInterface *> out;
-    const Rect a = area();
-    for (int r = a.row1; r <= a.row2 && out.size() < kHeaderListLimit; ++r)
-        out.append(t->header(false, r));
+    const int first = columns ? a.col1 : a.row1;
+    const int last = columns ? a.col2 : a.row2;
+    for (int i = first; i <= last && out.size() < kHeaderListLimit; ++i)
+        out.append(t->header(columns, i));
     return out;
 }
 

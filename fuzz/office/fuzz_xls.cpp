@@ -1,19 +1,8 @@
 // The BIFF8 reader, and the model it gives applied to a workbook.
-#include "grid/core/workbook.h"
+#include "apply_book.h"
 #include "grid/io/office/xls.h"
-
-#include <cstddef>
-#include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    grid::office::Book book;
-    std::string error;
-    if (!grid::office::readXls(std::span<const uint8_t>(data, size), book, error))
-        return 0;
-    grid::Workbook wb;
-    grid::office::applyBook(wb, book);
-    if (!wb.check().empty())
-        __builtin_trap();
-    return 0;
+    return fuzz::readAndApply(grid::office::readXls, data, size);
 }

@@ -2,7 +2,7 @@
 // mutations reach the records and their 8-bit texts rather than the compound
 // file around them (fuzz_xls covers that), and the model it gives applied to
 // a workbook. The same bytes are also decoded as BIFF5 formula tokens.
-#include "grid/core/workbook.h"
+#include "apply_book.h"
 #include "grid/io/office/codepage.h"
 #include "grid/io/office/xls.h"
 #include "grid/io/office/xls_formula.h"
@@ -21,13 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     grid::office::decodeXlsFormula(std::span<const uint8_t>(data, std::min<size_t>(size, 1024)), {}, sheets, text,
                                    &names, 3, 2, nullptr, &tokens);
 
-    grid::office::Book book;
-    std::string error;
-    if (!grid::office::readXls(std::span<const uint8_t>(data, size), book, error))
-        return 0;
-    grid::Workbook wb;
-    grid::office::applyBook(wb, book);
-    if (!wb.check().empty())
-        __builtin_trap();
-    return 0;
+    return fuzz::readAndApply(grid::office::readXls, data, size);
 }

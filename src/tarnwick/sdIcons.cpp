@@ -1,10 +1,10 @@
 #include "tarnwick/sdIcons.h"
 
+#include "grid/widget/drawn_icon.h"
+
 #include <QHash>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 #include <functional>
 
@@ -12,7 +12,7 @@ namespace tarnwick {
 
 namespace {
 
-using Draw = std::function<void(QPainter &)>;
+using Draw = grid::widget::IconDrawing;
 
 const QColor kInk(50, 50, 60);
 const QColor kFaint(150, 150, 160);
@@ -277,35 +277,6 @@ const QHash<QString, Draw> &Drawings()
     return drawings;
 }
 
-class TDrawnIconEngine : public QIconEngine {
-public:
-    explicit TDrawnIconEngine(Draw draw) : FDraw(std::move(draw)) {}
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::TextAntialiasing);
-        painter->translate(rect.topLeft());
-        painter->scale(rect.width() / 24.0, rect.height() / 24.0);
-        if (mode == QIcon::Disabled)
-            painter->setOpacity(0.35);
-        FDraw(*painter);
-        painter->restore();
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine *clone() const override { return new TDrawnIconEngine(FDraw); }
-
-private:
-    Draw FDraw;
-};
-
 } // namespace
 
 QStringList ItemIconNames() { return Drawings().keys(); }
@@ -315,7 +286,7 @@ QIcon ItemIcon(const QString &name)
     const auto it = Drawings().find(name);
     if (it == Drawings().end())
         return QIcon();
-    return QIcon(new TDrawnIconEngine(it.value()));
+    return grid::widget::drawnIcon(it.value());
 }
 
 } // namespace tarnwick

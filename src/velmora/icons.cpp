@@ -1,9 +1,9 @@
 #include "velmora/icons.h"
 
-#include <QIconEngine>
+#include "grid/widget/drawn_icon.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace velmora {
 
@@ -136,33 +136,6 @@ void drawIcon(QPainter &p, IconKind kind)
     }
 }
 
-class DrawnIconEngine : public QIconEngine {
-public:
-    explicit DrawnIconEngine(IconKind kind) : kind_(kind) {}
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        painter->save();
-        painter->translate(rect.topLeft());
-        painter->scale(rect.width() / 24.0, rect.height() / 24.0);
-        if (mode == QIcon::Disabled)
-            painter->setOpacity(0.4);
-        drawIcon(*painter, kind_);
-        painter->restore();
-    }
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine *clone() const override { return new DrawnIconEngine(kind_); }
-
-private:
-    IconKind kind_;
-};
-
 const char *themeName(IconKind kind)
 {
     switch (kind) {
@@ -185,7 +158,7 @@ const char *themeName(IconKind kind)
 
 QIcon commandIcon(IconKind kind)
 {
-    return QIcon::fromTheme(QString::fromLatin1(themeName(kind)), QIcon(new DrawnIconEngine(kind)));
+    return QIcon::fromTheme(QString::fromLatin1(themeName(kind)), grid::widget::drawnIcon([kind](QPainter &p) { drawIcon(p, kind); }));
 }
 
 } // namespace velmora

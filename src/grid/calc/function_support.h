@@ -20,6 +20,16 @@ inline Value num(double v) { return numberResult(v); }
 // A text result; #VALUE! beyond the longest text a formula may produce.
 Value textResult(std::string s);
 
+// A function of one number argument: F of the number, or the argument's error.
+template <double (*F)(double)>
+Value unaryNumber(Call &c)
+{
+    auto x = c.number(0);
+    if (!x)
+        return c.failure();
+    return num(F(*x));
+}
+
 // Visits the numbers of all arguments the way SUM does: in references only
 // numbers count (texts, booleans and empty cells are skipped, errors stop
 // everything); typed arguments count when they convert (TRUE is 1, "3" is

@@ -432,24 +432,15 @@ Operand fnRoundUp(Call &c) { return roundWith(c, RoundMode::Up); }
 Operand fnRoundDown(Call &c) { return roundWith(c, RoundMode::Down); }
 Operand fnTrunc(Call &c) { return roundWith(c, RoundMode::Down); }
 
-template <double (*F)(double)>
-Value unaryMath(Call &c)
-{
-    auto x = c.number(0);
-    if (!x)
-        return c.failure();
-    return num(F(*x));
-}
-
 double floorOf(double x) { return std::floor(x); }
 double absOf(double x) { return std::fabs(x); }
 double expOf(double x) { return std::exp(x); }
 double signOf(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
 
-Operand fnInt(Call &c) { return unaryMath<floorOf>(c); }
-Operand fnAbs(Call &c) { return unaryMath<absOf>(c); }
-Operand fnExp(Call &c) { return unaryMath<expOf>(c); }
-Operand fnSign(Call &c) { return unaryMath<signOf>(c); }
+Operand fnInt(Call &c) { return unaryNumber<floorOf>(c); }
+Operand fnAbs(Call &c) { return unaryNumber<absOf>(c); }
+Operand fnExp(Call &c) { return unaryNumber<expOf>(c); }
+Operand fnSign(Call &c) { return unaryNumber<signOf>(c); }
 
 Operand fnSqrt(Call &c)
 {

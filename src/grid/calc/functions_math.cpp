@@ -32,15 +32,6 @@ std::mt19937_64 &randomEngine()
     return engine;
 }
 
-template <double (*F)(double)>
-Value unary(Call &c)
-{
-    auto x = c.number(0);
-    if (!x)
-        return c.failure();
-    return num(F(*x));
-}
-
 double sinOf(double x) { return std::sin(x); }
 double cosOf(double x) { return std::cos(x); }
 double tanOf(double x) { return std::tan(x); }
@@ -264,15 +255,15 @@ Operand fnLog(Call &c)
     return num(std::log(*x) / std::log(*base));
 }
 
-Operand fnSin(Call &c) { return unary<sinOf>(c); }
-Operand fnCos(Call &c) { return unary<cosOf>(c); }
-Operand fnTan(Call &c) { return unary<tanOf>(c); }
-Operand fnAtan(Call &c) { return unary<atanOf>(c); }
-Operand fnSinh(Call &c) { return unary<sinhOf>(c); }
-Operand fnCosh(Call &c) { return unary<coshOf>(c); }
-Operand fnTanh(Call &c) { return unary<tanhOf>(c); }
-Operand fnRadians(Call &c) { return unary<radiansOf>(c); }
-Operand fnDegrees(Call &c) { return unary<degreesOf>(c); }
+Operand fnSin(Call &c) { return unaryNumber<sinOf>(c); }
+Operand fnCos(Call &c) { return unaryNumber<cosOf>(c); }
+Operand fnTan(Call &c) { return unaryNumber<tanOf>(c); }
+Operand fnAtan(Call &c) { return unaryNumber<atanOf>(c); }
+Operand fnSinh(Call &c) { return unaryNumber<sinhOf>(c); }
+Operand fnCosh(Call &c) { return unaryNumber<coshOf>(c); }
+Operand fnTanh(Call &c) { return unaryNumber<tanhOf>(c); }
+Operand fnRadians(Call &c) { return unaryNumber<radiansOf>(c); }
+Operand fnDegrees(Call &c) { return unaryNumber<degreesOf>(c); }
 
 Operand fnAsin(Call &c)
 {

@@ -2,6 +2,7 @@
 // code page, proper case, numbers as fixed and money texts, replacing and
 // cleaning.
 
+#include "charset/windows1251.h"
 #include "grid/calc/function_support.h"
 #include "grid/calc/text.h"
 
@@ -12,36 +13,15 @@ namespace grid::calc::fn {
 
 namespace {
 
-// Windows-1251, the code page of Russian Windows, whose codes CODE and
-// CHAR give and take: code points of 0x80..0xBF; 0xC0..0xFF are
-// U+0410..U+044F. 0x98 is unassigned and kept as U+0098.
-constexpr char16_t kCp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-
-char32_t fromCp1251(int code)
-{
-    if (code < 0x80)
-        return char32_t(code);
-    if (code < 0xC0)
-        return kCp1251High[code - 0x80];
-    return char32_t(0x0410 + (code - 0xC0));
-}
+// CODE and CHAR give and take the codes of Windows-1251, the code page of
+// Russian Windows (0x98 is unassigned and kept as U+0098).
+char32_t fromCp1251(int code) { return charset::windows1251ToUnicode(uint8_t(code)); }
 
 // The code of a character in Windows-1251; '?' for one it cannot hold.
 int toCp1251(char32_t c)
 {
-    if (c < 0x80)
-        return int(c);
-    if (c >= 0x0410 && c <= 0x044F)
-        return int(c - 0x0410) + 0xC0;
-    for (int i = 0; i < 64; ++i)
-        if (kCp1251High[i] == c)
-            return 0x80 + i;
-    return '?';
+    const int code = charset::unicodeToWindows1251(c);
+    return code < 0 ? '?' : code;
 }
 
 bool cased(char32_t c) { return text::toLower(c) != text::toUpper(c); }

@@ -1,5 +1,7 @@
 #include "grid/core/cell_format.h"
 
+#include "charset/utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -816,26 +818,7 @@ std::string foldCase(std::string_view s)
     return mapCase(s, false);
 }
 
-void appendUtf8(std::string &out, char32_t cp)
-{
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
+void appendUtf8(std::string &out, char32_t cp) { charset::appendUtf8(out, cp); }
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {

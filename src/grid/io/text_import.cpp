@@ -1,5 +1,8 @@
 #include "grid/io/text_import.h"
 
+#include "charset/utf8.h"
+#include "charset/windows1251.h"
+
 #include "grid/core/cell_format.h"
 
 namespace grid::io {
@@ -18,64 +21,18 @@ LoadResult failure(std::string message, size_t offset = 0)
 
 bool validUtf8(std::string_view s)
 {
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size())
-            return false;
-        for (size_t k = 1; k <= n; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // overlong forms, surrogates and values beyond Unicode
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n + 1;
-    }
-    return true;
+    return charset::isValidUtf8(s);
 }
 
 std::string cp1251ToUtf8(std::string_view bytes)
 {
-    // Code points of 0x80..0xBF; 0xC0..0xFF are U+0410..U+044F.
-    static const uint16_t high[64] = {
-        0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-        0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
-        0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-        0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-        0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
     std::string out;
     out.reserve(bytes.size() * 2);
+    // The one unassigned byte (0x98) is no character of a text file: it
+    // reads as the replacement character.
     for (char ch : bytes) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        uint32_t cp = c < 0x80 ? c : (c < 0xC0 ? high[c - 0x80] : 0x0410u + (c - 0xC0u));
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
+        const auto c = static_cast<uint8_t>(ch);
+        charset::appendUtf8(out, c == 0x98 ? U'\uFFFD' : charset::windows1251ToUnicode(c));
     }
     return out;
 }

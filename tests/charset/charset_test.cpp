@@ -1,11 +1,11 @@
-#include "streaming/text_encoding.h"
+#include "charset/utf8.h"
+#include "charset/windows1251.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace streaming;
-
+namespace charset {
 namespace {
 
 TEST(Windows1251, KnownLettersAndSigns)
@@ -60,4 +60,14 @@ TEST(Utf8, RejectsMalformedSequences)
     EXPECT_EQ(pos, s.size());
 }
 
+TEST(Utf8, EncoderNeverWritesInvalidText)
+{
+    for (char32_t cp : {char32_t(0xD800), char32_t(0xDFFF), char32_t(0x110000), char32_t(0xFFFFFFFF)}) {
+        std::string s;
+        appendUtf8(s, cp);
+        EXPECT_EQ(s, "\uFFFD") << uint32_t(cp);
+    }
+}
+
 } // namespace
+} // namespace charset

@@ -2,6 +2,7 @@
 // code page, proper case, numbers as fixed and money texts, replacing and
 // cleaning.
 
+#include "charset/utf8.h"
 #include "charset/windows1251.h"
 #include "grid/calc/function_support.h"
 #include "grid/calc/text.h"
@@ -70,7 +71,7 @@ Operand fnChar(Call &c)
     if (n < 1 || n > 255)
         return err(ErrorCode::Value);
     std::string out;
-    text::append(out, fromCp1251(int(n)));
+    charset::appendUtf8(out, fromCp1251(int(n)));
     return Value::text(std::move(out));
 }
 
@@ -87,7 +88,7 @@ Operand fnProper(Call &c)
     for (size_t i = 0; i < s->size();) {
         const char32_t ch = text::decode(*s, i);
         const bool letter = cased(ch);
-        text::append(out, letter ? (inWord ? text::toLower(ch) : text::toUpper(ch)) : ch);
+        charset::appendUtf8(out, letter ? (inWord ? text::toLower(ch) : text::toUpper(ch)) : ch);
         inWord = letter;
     }
     return Value::text(std::move(out));

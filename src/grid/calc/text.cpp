@@ -1,5 +1,7 @@
 #include "grid/calc/text.h"
 
+#include "charset/utf8.h"
+
 #include <vector>
 
 namespace grid::calc::text {
@@ -31,25 +33,6 @@ char32_t decode(std::string_view s, size_t &i)
     }
     i += extra + 1;
     return c;
-}
-
-void append(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | ((c >> 18) & 0x07)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
 }
 
 size_t length(std::string_view s)
@@ -108,7 +91,7 @@ std::string mapCase(std::string_view s, F f)
         if (m == c)
             out.append(s.substr(start, i - start));   // keeps stray bytes as they were
         else
-            append(out, m);
+            charset::appendUtf8(out, m);
     }
     return out;
 }

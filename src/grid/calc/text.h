@@ -13,7 +13,6 @@ namespace grid::calc::text {
 
 // Decodes the character at `i` and advances `i` past it.
 char32_t decode(std::string_view s, size_t &i);
-void append(std::string &out, char32_t c);
 
 size_t length(std::string_view s);                   // in characters
 // Byte offset of character `index` (clamped to the end).

@@ -1,6 +1,7 @@
 #include "tarnwick/sdDesigner.h"
 
 #include "grid/core/change_listener.h"
+#include "grid/core/member_enums.h"
 #include "grid/core/member_ids.h"
 #include "objectmodel/ssApplication.h"
 #include "tarnwick/sdLayoutCombo.h"
@@ -135,8 +136,9 @@ void TfrmTarnwick::InitControls()
         if (QAction *action = Item(QString::fromUtf8(button.name)))
             action->setData(button.code);
     cbBorderStyle->clear();
-    for (const TLineStyle &style : kLineStyles)
-        cbBorderStyle->addItem(QString::fromUtf8(style.caption), style.code);
+    const grid::enums::Enumeration &styles = grid::enums::BorderStyle;
+    for (size_t i = 0; i < styles.captions.size(); ++i)
+        cbBorderStyle->addItem(QString::fromUtf8(styles.captions[i]), styles.valueAt(i));
     cbBorderStyle->setCurrentIndex(kDefaultLineStyle);
 }
 

@@ -96,18 +96,7 @@ inline constexpr TCellTypeButton kCellTypeButtons[] = {
     {"ctScientificBtn", "Научный", "Научный", 15},
 };
 
-// The line styles of the border style combo, in list order, with the grid's
-// border style codes (7 to 10 are not offered).
-struct TLineStyle {
-    const char *caption;
-    int code;
-};
-inline constexpr TLineStyle kLineStyles[] = {
-    {"Нет линии", 0},        {"Сплошная", 1},          {"Тире", 2},
-    {"Точка", 3},            {"Тире точка", 4},        {"Тире точка точка", 5},
-    {"Пусто", 6},            {"Тонкая сплошная", 11},  {"Тонкая тире", 12},
-    {"Тонкая точка", 13},    {"Тонкая тире точка", 14}, {"Тонкая тире точка точка", 15},
-};
+// The border style combo lists grid::enums::BorderStyle; its item on opening:
 inline constexpr int kDefaultLineStyle = 1;   // "Сплошная"
 
 // One tool bar as the layouts and the customisation dialog keep it: its bar

@@ -9,6 +9,7 @@
 
 #include "tarnwick/sdDesigner.h"
 
+#include "grid/core/member_enums.h"
 #include "objectmodel/ssApplication.h"
 #include "tarnwick/sdColorCombo.h"
 #include "tarnwick/ssOperations.h"
@@ -278,7 +279,7 @@ void TfrmTarnwick::ApplyCellFont() { SelectionFormat()->SetFont(CellFont->Font);
 int TfrmTarnwick::SelectedBorderStyle() const
 {
     const QVariant code = cbBorderStyle->currentData();
-    return code.isValid() ? code.toInt() : kLineStyles[kDefaultLineStyle].code;
+    return code.isValid() ? code.toInt() : grid::enums::BorderStyle.valueAt(kDefaultLineStyle);
 }
 
 void TfrmTarnwick::GrowRowsToFit(const ss::ICellRangePtr &block)

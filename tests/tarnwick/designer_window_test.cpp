@@ -2,6 +2,7 @@
 // the refresh chain, the idle cycle, the property panels' lifecycle (with
 // stand-in panels) and the ways of leaving it.
 
+#include "grid/core/member_enums.h"
 #include "grid/core/member_ids.h"
 #include "tarnwick/sdLayoutCombo.h"
 #include "window_fixture.h"
@@ -127,10 +128,11 @@ TEST_F(Window, DefaultViewAndControls)
         EXPECT_EQ(a->actionGroup(), w->CellTypeGroup);
     }
     EXPECT_TRUE(w->Item("ctEditBtn")->isChecked());
-    ASSERT_EQ(w->cbBorderStyle->count(), int(std::size(kLineStyles)));
+    const grid::enums::Enumeration &styles = grid::enums::BorderStyle;
+    ASSERT_EQ(w->cbBorderStyle->count(), int(styles.captions.size()));
     for (int i = 0; i < w->cbBorderStyle->count(); ++i) {
-        EXPECT_EQ(w->cbBorderStyle->itemText(i), QString::fromUtf8(kLineStyles[i].caption));
-        EXPECT_EQ(w->cbBorderStyle->itemData(i).toInt(), kLineStyles[i].code);
+        EXPECT_EQ(w->cbBorderStyle->itemText(i), QString::fromUtf8(styles.captions[i]));
+        EXPECT_EQ(w->cbBorderStyle->itemData(i).toInt(), styles.valueAt(i));
     }
     EXPECT_EQ(w->cbBorderStyle->currentText(), "Сплошная");
 }

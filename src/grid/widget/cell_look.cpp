@@ -1,6 +1,6 @@
-#include "grid/core/cell_type_traits.h"
 #include "grid/widget/cell_look.h"
 
+#include "grid/core/cell_type_traits.h"
 #include "grid/widget/grid_units.h"
 
 #include <QPainter>

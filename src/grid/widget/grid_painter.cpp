@@ -1,8 +1,8 @@
-#include "grid/core/cell_type_traits.h"
 #include "grid/widget/grid_painter.h"
 #include "grid/widget/type_painter.h"
 
 #include "grid/core/cell_format.h"
+#include "grid/core/cell_type_traits.h"
 #include "grid/widget/grid_units.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
-#include "grid/core/cell_type_traits.h"
 #include "grid/widget/type_editors.h"
 
+#include "grid/core/cell_type_traits.h"
 #include "grid/widget/TGridControl.h"
 #include "grid/widget/grid_accessible.h"
 #include "grid/widget/type_painter.h"

@@ -1,7 +1,7 @@
-#include "grid/core/cell_type_traits.h"
 #include "grid/widget/type_painter.h"
 
 #include "grid/core/cell_type_rules.h"
+#include "grid/core/cell_type_traits.h"
 #include "grid/widget/grid_units.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "grid/core/cell_type_traits.h"
 #include "grid/widget/write_gate.h"
 
 #include "grid/core/cell_type_rules.h"
+#include "grid/core/cell_type_traits.h"
 
 #include <algorithm>
 

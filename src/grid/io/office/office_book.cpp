@@ -1,8 +1,8 @@
-#include "grid/core/cell_type_traits.h"
 #include "grid/io/office/office_book.h"
 
 #include "grid/core/calculator.h"
 #include "grid/core/cell_format.h"
+#include "grid/core/cell_type_traits.h"
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
 #include "grid/io/office/xls_formula.h"

@@ -199,6 +199,11 @@ private:
     void dropFormulas(const std::vector<uint32_t> &gone);
     // Named variables are parsed again when next used.
     void forgetNameDefinitions();
+    // Every live formula follows a structure change: its place by fixPlace (a
+    // formula whose cell went away is dropped), its references by fixRef and
+    // its stored text where a reference changed. Formulas whose values may
+    // change become roots; one whose cell only moved, when `movedIsRoot`.
+    void followFormulas(const RefFixer &fixRef, const PlaceFixer &fixPlace, Roots &roots, bool movedIsRoot);
     void restructure(const RefFixer &fixRef, const PlaceFixer &fixPlace, Roots &roots,
                      const SheetLookup *namesLookup = nullptr);
     void rewriteNames(const RefFixer &fixRef, const SheetLookup &lookup);

@@ -62,8 +62,7 @@ Engine::Fix Engine::rewriteRefs(Formula &f, int ownSheet, const RefFixer &fixRef
     return worst;
 }
 
-void Engine::restructure(const RefFixer &fixRef, const PlaceFixer &fixPlace, Roots &roots,
-                         const SheetLookup *namesLookup)
+void Engine::followFormulas(const RefFixer &fixRef, const PlaceFixer &fixPlace, Roots &roots, bool movedIsRoot)
 {
     std::vector<uint32_t> gone;
     for (uint32_t id = 0; id < formulas_.size(); ++id) {
@@ -88,10 +87,16 @@ void Engine::restructure(const RefFixer &fixRef, const PlaceFixer &fixPlace, Roo
                 ctx_.setFormulaText(keySheet(key), keyCol(key), keyRow(key), rec.text);
             }
         }
-        if (fix == Fix::Changed || fix == Fix::Deleted || rec.ast.usesNames || movedCell)
+        if (fix == Fix::Changed || fix == Fix::Deleted || rec.ast.usesNames || (movedIsRoot && movedCell))
             roots.formulas.push_back(id);
     }
     dropFormulas(gone);
+}
+
+void Engine::restructure(const RefFixer &fixRef, const PlaceFixer &fixPlace, Roots &roots,
+                         const SheetLookup *namesLookup)
+{
+    followFormulas(fixRef, fixPlace, roots, true);
     rewriteNames(fixRef, namesLookup ? *namesLookup : ctx_);
     forgetNameDefinitions();
     rebuildIndex();
@@ -350,30 +355,9 @@ void Engine::sheetsChanged(const std::vector<int> &oldToNew)
         return true;
     };
     Roots roots;
-    // Formulas first (their trees hold old sheet numbers); names keep their texts.
-    std::vector<uint32_t> gone;
-    for (uint32_t id = 0; id < formulas_.size(); ++id) {
-        FormulaRec &rec = formulas_[id];
-        if (!rec.alive)
-            continue;
-        const int oldSheet = keySheet(rec.key);
-        uint64_t key = rec.key;
-        if (!fixPlace(key)) {
-            gone.push_back(id);
-            continue;
-        }
-        Fix fix = Fix::Same;
-        if (rec.parsed)
-            fix = rewriteRefs(rec.ast, oldSheet, fixRef);
-        rec.key = key;
-        if (fix == Fix::Deleted) {
-            rec.text = printFormula(rec.ast, ctx_);
-            ctx_.setFormulaText(keySheet(key), keyCol(key), keyRow(key), rec.text);
-        }
-        if (fix != Fix::Same || rec.ast.usesNames)
-            roots.formulas.push_back(id);
-    }
-    dropFormulas(gone);
+    // Formulas first (their trees hold old sheet numbers); names keep their
+    // texts. A formula on a sheet that only moved keeps its value.
+    followFormulas(fixRef, fixPlace, roots, false);
     forgetNameDefinitions();
     retryUnparsed(roots);
     rebuildIndex();
@@ -404,11 +388,7 @@ void Engine::sheetRenamed(int sheet, std::string_view oldName)
     // with the new one.
     RenamedLookup lookup(ctx_, sheet, oldName);
     rewriteNames([](int, Node &) { return Fix::Same; }, lookup);
-    for (auto &entry : names_) {
-        entry.second.loaded = false;
-        entry.second.defined = false;
-        entry.second.def = NameDef();
-    }
+    forgetNameDefinitions();
     retryUnparsed(roots);
     if (!roots.formulas.empty() || !names_.empty()) {
         rebuildIndex();

@@ -20,89 +20,160 @@ void setError(std::string *error, const std::string &what)
 
 } // namespace
 
-bool writeFileAtomic(const std::string &path, std::span<const uint8_t> data, std::string *error)
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+bool AtomicFile::fail(const std::string &what)
 {
-    if (path.empty()) {
-        if (error)
-            *error = "empty file name";
+    if (error_.empty())
+        error_ = what + ": " + std::strerror(errno);
+    discard();
+    return false;
+}
+
+void AtomicFile::discard()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+bool AtomicFile::open()
+{
+    if (path_.empty()) {
+        error_ = "empty file name";
         return false;
     }
-    std::string tmpl = path + ".tmp-XXXXXX";
+    std::string tmpl = path_ + ".tmp-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        setError(error, "cannot create a temporary file beside " + path);
-        return false;
-    }
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0)
+        return fail("cannot create a temporary file beside " + path_);
+    temp_ = name.data();
     // Keep the permissions of the file being replaced, else the usual ones.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
+    if (::stat(path_.c_str(), &st) == 0)
+        ::fchmod(fd_, st.st_mode & 07777);
     else
-        ::fchmod(fd, 0644);
+        ::fchmod(fd_, 0644);
+    return true;
+}
+
+bool AtomicFile::write(std::span<const uint8_t> data)
+{
     size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    while (fd_ >= 0 && done < data.size()) {
+        ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            setError(error, "cannot write " + std::string(name.data()));
-            ::close(fd);
-            ::unlink(name.data());
-            return false;
-        }
+        if (n <= 0)
+            return fail("cannot write " + temp_);
         done += size_t(n);
     }
-    if (::fsync(fd) != 0) {
-        setError(error, "cannot flush " + std::string(name.data()));
-        ::close(fd);
-        ::unlink(name.data());
-        return false;
+    return fd_ >= 0;
+}
+
+bool AtomicFile::writeAt(uint64_t offset, std::span<const uint8_t> data)
+{
+    size_t done = 0;
+    while (fd_ >= 0 && done < data.size()) {
+        ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail("cannot write " + temp_);
+        done += size_t(n);
     }
-    if (::close(fd) != 0) {
-        setError(error, "cannot close " + std::string(name.data()));
-        ::unlink(name.data());
+    return fd_ >= 0;
+}
+
+bool AtomicFile::commit()
+{
+    if (fd_ < 0)
         return false;
-    }
-    if (::rename(name.data(), path.c_str()) != 0) {
-        setError(error, "cannot replace " + path);
-        ::unlink(name.data());
-        return false;
-    }
+    if (::fsync(fd_) != 0)
+        return fail("cannot flush " + temp_);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return fail("cannot close " + temp_);
+    if (::rename(temp_.c_str(), path_.c_str()) != 0)
+        return fail("cannot replace " + path_);
+    temp_.clear();
     return true;
+}
+
+bool writeFileAtomic(const std::string &path, std::span<const uint8_t> data, std::string *error)
+{
+    AtomicFile file(path);
+    if (file.open() && file.write(data) && file.commit())
+        return true;
+    if (error)
+        *error = file.error();
+    return false;
+}
+
+InputFile::~InputFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool InputFile::open(const std::string &path, size_t maxBytes)
+{
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        setError(&error_, "cannot open " + path);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = path + " is not a regular file";
+        return false;
+    }
+    if (uint64_t(st.st_size) > maxBytes) {
+        error_ = path + " is too large";
+        return false;
+    }
+    size_ = uint64_t(st.st_size);
+    return true;
+}
+
+long InputFile::read(uint8_t *dst, size_t n)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd_, dst, n);
+        if (got >= 0)
+            return long(got);
+        if (errno != EINTR) {
+            setError(&error_, "cannot read " + path_);
+            return -1;
+        }
+    }
 }
 
 bool readFileCapped(const std::string &path, size_t maxBytes, std::vector<uint8_t> &out, std::string *error)
 {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, "cannot open " + path);
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    InputFile file;
+    if (!file.open(path, maxBytes)) {
         if (error)
-            *error = path + " is not a regular file";
-        ::close(fd);
+            *error = file.error();
         return false;
     }
-    if (size_t(st.st_size) > maxBytes) {
-        if (error)
-            *error = path + " is too large";
-        ::close(fd);
-        return false;
-    }
-    out.resize(size_t(st.st_size));
+    out.resize(size_t(file.size()));
     size_t done = 0;
     while (done < out.size()) {
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const long n = file.read(out.data() + done, out.size() - done);
         if (n < 0) {
-            setError(error, "cannot read " + path);
-            ::close(fd);
+            if (error)
+                *error = file.error();
             out.clear();
             return false;
         }
@@ -111,7 +182,6 @@ bool readFileCapped(const std::string &path, size_t maxBytes, std::vector<uint8_
         done += size_t(n);
     }
     out.resize(done);
-    ::close(fd);
     return true;
 }
 

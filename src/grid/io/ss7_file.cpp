@@ -3,14 +3,15 @@
 #include "grid/core/file_util.h"
 #include "grid/core/member_ids.h"
 #include "grid/io/ss7_codec.h"
+#include "grid/io/ss7_stream.h"
 #include "grid/io/text_import.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace grid::io {
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr char kMagic[8] = {'S', 'S', '7', 'W', 'B', 'O', 'O', 'K'};
 constexpr size_t kHeaderSize = 32;
+constexpr size_t kRecordHeadMax = 20;   // a record's kind and length: two varints
 
 // Top-level records.
 enum : uint32_t {
@@ -42,23 +44,6 @@ enum : uint32_t {
     SubView = 10,
 };
 
-// Variant type tags.
-enum : uint8_t { VNull, VBool, VInt, VDouble, VString, VDate, VFont, VPicture };
-
-void putU16(std::vector<uint8_t> &out, size_t at, uint16_t v)
-{
-    out[at] = uint8_t(v), out[at + 1] = uint8_t(v >> 8);
-}
-void putU32(std::vector<uint8_t> &out, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-void putU64(std::vector<uint8_t> &out, size_t at, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
 uint64_t getLE(const uint8_t *p, int n)
 {
     uint64_t v = 0;
@@ -67,21 +52,10 @@ uint64_t getLE(const uint8_t *p, int n)
     return v;
 }
 
-uint32_t crc(const uint8_t *p, size_t n)
-{
-    uLong c = crc32(0L, Z_NULL, 0);
-    while (n > 0) {
-        uInt chunk = uInt(std::min<size_t>(n, 1u << 30));
-        c = crc32(c, p, chunk);
-        p += chunk;
-        n -= chunk;
-    }
-    return uint32_t(c);
-}
-
 // --- writing ---------------------------------------------------------------------
 
-void writeCellValue(ByteWriter &w, const CellValue &v)
+template <class W>
+void writeCellValue(W &w, const CellValue &v)
 {
     w.byte(uint8_t(v.kind));
     switch (v.kind) {
@@ -104,7 +78,10 @@ std::vector<typename Map::key_type> sortedKeys(const Map &m)
     return keys;
 }
 
-void writeSheet(ByteWriter &w, const Sheet &sh)
+// The records of a sheet, each followed by a point where a streaming writer
+// may hand its buffer on.
+template <class W>
+void writeSheet(W &w, const Sheet &sh)
 {
     size_t at = w.begin(SubHeader);
     w.str(sh.name());
@@ -114,12 +91,14 @@ void writeSheet(ByteWriter &w, const Sheet &sh)
     w.f64(sh.defaultRowHeight());
     w.varint(sh.sheetStyle());
     w.end(at);
+    w.flushPoint();
 
     for (const auto &[id, v] : sh.settings()) {
         at = w.begin(SubSetting);
         w.zigzag(id);
         w.variant(v);
         w.end(at);
+        w.flushPoint();
     }
     for (const auto &[c, e] : sh.columns()) {
         at = w.begin(SubColumn);
@@ -130,6 +109,7 @@ void writeSheet(ByteWriter &w, const Sheet &sh)
         w.variant(e.userTag);
         w.variant(e.data);
         w.end(at);
+        w.flushPoint();
     }
     sh.rows().forRows(0, kMaxRows, [&](const RowEntry &re) {
         if (re.style || re.height >= 0 || re.flags) {
@@ -153,18 +133,21 @@ void writeSheet(ByteWriter &w, const Sheet &sh)
             writeCellValue(w, c.value());
         }
         w.end(a);
+        w.flushPoint();
     });
     for (int r : sortedKeys(sh.rowTags())) {
         at = w.begin(SubRowTag);
         w.varint(uint64_t(r));
         w.variant(sh.rowTags().at(r));
         w.end(at);
+        w.flushPoint();
     }
     for (int r : sortedKeys(sh.rowDataMap())) {
         at = w.begin(SubRowData);
         w.varint(uint64_t(r));
         w.variant(sh.rowDataMap().at(r));
         w.end(at);
+        w.flushPoint();
     }
     for (uint64_t k : sortedKeys(sh.extrasMap())) {
         const CellExtras &e = sh.extrasMap().at(k);
@@ -177,6 +160,7 @@ void writeSheet(ByteWriter &w, const Sheet &sh)
         w.str(std::string_view(reinterpret_cast<const char *>(e.picture.bytes.data()), e.picture.bytes.size()));
         w.zigzag(e.listIndex);
         w.end(at);
+        w.flushPoint();
     }
     for (const Rect &m : sh.merges().areas()) {
         at = w.begin(SubMerge);
@@ -185,6 +169,7 @@ void writeSheet(ByteWriter &w, const Sheet &sh)
         w.varint(uint64_t(m.col2));
         w.varint(uint64_t(m.row2));
         w.end(at);
+        w.flushPoint();
     }
     at = w.begin(SubView);
     w.varint(uint64_t(sh.activeCol()));
@@ -197,15 +182,13 @@ void writeSheet(ByteWriter &w, const Sheet &sh)
         w.zigzag(r.row2);
     }
     w.end(at);
+    w.flushPoint();
 }
 
-std::string encodeBody(const Workbook &wb)
+// The whole body. A sheet's length is counted before its records are
+// written, so that a streaming writer hands them on as they come.
+void encodeBody(ByteWriter &w, const Workbook &wb)
 {
-    ByteWriter w;
-    size_t cells = 0;
-    for (int s = 0; s < wb.sheetCount(); ++s)
-        cells += wb.sheet(s).cellCount();
-    w.buf.reserve((size_t(1) << 16) + cells * 16);
     size_t at = w.begin(RecInfo);
     w.str("ss7 workbook writer 1");
     w.end(at);
@@ -219,6 +202,7 @@ std::string encodeBody(const Workbook &wb)
             w.variant(v);
         }
         w.end(at);
+        w.flushPoint();
     }
     // Workbook settings: every stored one, including ids of later versions.
     for (const auto &[id, v] : wb.settingsMap()) {
@@ -226,22 +210,25 @@ std::string encodeBody(const Workbook &wb)
         w.zigzag(id);
         w.variant(v);
         w.end(at);
+        w.flushPoint();
     }
     for (const auto &[name, value] : wb.names()) {
         at = w.begin(RecName);
         w.str(name);
         w.str(value);
         w.end(at);
+        w.flushPoint();
     }
     for (int s = 0; s < wb.sheetCount(); ++s) {
-        at = w.begin(RecSheet);
+        ByteCounter length;
+        writeSheet(length, wb.sheet(s));
+        w.beginSized(RecSheet, length.size);
         writeSheet(w, wb.sheet(s));
-        w.end(at);
     }
     at = w.begin(RecActiveSheet);
     w.varint(uint64_t(wb.activeSheet()));
     w.end(at);
-    return std::move(w.buf);
+    w.flush();
 }
 
 // --- reading ---------------------------------------------------------------------
@@ -254,13 +241,26 @@ struct Reader {
     size_t errorAt = 0;
     int sheets = 0;
 
-    bool failAt(const ByteReader &r, std::string what)
+    bool failAt(size_t offset, std::string what)
     {
         if (error.empty()) {
             error = std::move(what);
-            errorAt = r.offset();
+            errorAt = offset;
         }
         return false;
+    }
+    bool failAt(const ByteReader &r, std::string what) { return failAt(r.offset(), std::move(what)); }
+
+    // A record's kind and length, from at most `most` bytes; `used` tells
+    // how many they took.
+    static bool recordHead(RecordStream &rs, size_t most, uint64_t &kind, uint64_t &len, size_t &used)
+    {
+        ByteReader h = rs.reader(std::min(rs.fill(most), most));
+        const uint8_t *start = h.pos();
+        kind = h.varint();
+        len = h.varint();
+        used = size_t(h.pos() - start);
+        return h.ok();
     }
 
     bool style(ByteReader &r, StyleId &out)
@@ -312,7 +312,7 @@ struct Reader {
             col += int64_t(delta) + 1;
             if (col >= kMaxColumns)
                 return failAt(r, "cell column out of range");
-            StyleId sid;
+            StyleId sid = 0;
             if (!style(r, sid))
                 return false;
             uint8_t kind = r.byte();
@@ -336,195 +336,224 @@ struct Reader {
         return true;
     }
 
-    bool readSheet(ByteReader &r)
+    // A sheet record of `len` bytes, read a record of the sheet at a time.
+    bool readSheet(RecordStream &rs, uint64_t len)
     {
         if (sheets >= kMaxSheets)
-            return failAt(r, "too many sheets");
+            return failAt(rs.offset(), "too many sheets");
         const int s = sheets;
         if (s > 0 && !wb.insertSheets(s, 1))
-            return failAt(r, "cannot add a sheet");
+            return failAt(rs.offset(), "cannot add a sheet");
         ++sheets;
         bool header = false;
-        while (!r.atEnd()) {
-            uint64_t kind = r.varint();
-            uint64_t len = r.varint();
-            if (!r.ok() || len > r.left())
-                return failAt(r, "truncated sheet record");
-            ByteReader sub = r.sub(size_t(len));
-            if (!header && kind != SubHeader)
-                return failAt(sub, "sheet record before the sheet header");
-            switch (kind) {
-            case SubHeader: {
-                std::string name = sub.str();
-                uint64_t cols = sub.varint(), rows = sub.varint();
-                double dw = sub.f64(), dh = sub.f64();
-                StyleId sid = 0;
-                if (!sub.ok() || !style(sub, sid))
-                    return failAt(sub, "bad sheet header");
-                if (cols < 1 || cols > uint64_t(kMaxColumns) || rows < 1 || rows > uint64_t(kMaxRows))
-                    return failAt(sub, "sheet dimensions out of range");
-                if (!wb.renameSheet(s, name))
-                    return failAt(sub, "bad or repeated sheet name");
-                wb.setColCount(s, int(cols));
-                wb.setRowCount(s, int(rows));
-                if (std::isfinite(dw) && dw >= 0)
-                    wb.setDefaultColumnWidth(s, dw);
-                if (std::isfinite(dh) && dh >= 0)
-                    wb.setDefaultRowHeight(s, dh);
-                wb.setSheetStyleRaw(s, sid);
-                header = true;
-                break;
-            }
-            case SubSetting: {
-                int64_t id = sub.zigzag();
-                Variant v = sub.variant();
-                if (!sub.ok() || id < INT32_MIN || id > INT32_MAX)
-                    return failAt(sub, "bad sheet setting");
-                wb.setSheetSetting(s, MemberId(id), v);
-                break;
-            }
-            case SubColumn: {
-                uint64_t c = sub.varint();
-                ColumnEntry e;
-                if (!style(sub, e.style))
-                    return false;
-                e.width = sub.f64();
-                uint8_t flags = sub.byte();
-                e.userTag = sub.variant();
-                e.data = sub.variant();
-                if (!sub.ok() || !validIndex(c, kMaxColumns))
-                    return failAt(sub, "bad column");
-                e.hidden = flags & 1;
-                e.pageBreak = flags & 2;
-                if (!std::isfinite(e.width) || e.width < 0)
-                    e.width = -1;
-                wb.setColumnRaw(s, int(c), std::move(e));
-                break;
-            }
-            case SubRow: {
-                uint64_t row = sub.varint();
-                StyleId sid;
-                if (!style(sub, sid))
-                    return false;
-                double h = sub.f64();
-                uint8_t flags = sub.byte();
-                if (!sub.ok() || !validIndex(row, kMaxRows))
-                    return failAt(sub, "bad row");
-                wb.setRowRaw(s, int(row), sid, h, flags);
-                break;
-            }
-            case SubRowTag:
-            case SubRowData: {
-                uint64_t row = sub.varint();
-                Variant v = sub.variant();
-                if (!sub.ok() || !validIndex(row, kMaxRows))
-                    return failAt(sub, "bad row value");
-                if (kind == SubRowTag)
-                    wb.setRowTagRaw(s, int(row), v);
-                else
-                    wb.setRowData(s, int(row), v);
-                break;
-            }
-            case SubCells:
-                if (!readCells(sub, s))
-                    return false;
-                break;
-            case SubExtras: {
-                uint64_t c = sub.varint(), row = sub.varint();
-                CellExtras e;
-                e.formula = sub.str();
-                e.note = sub.str();
-                e.userTag = sub.str();
-                std::string_view pic = sub.bytes();
-                int64_t li = sub.zigzag();
-                if (!sub.ok() || !validIndex(c, kMaxColumns) || !validIndex(row, kMaxRows) || li < -1 ||
-                    li > 32767)
-                    return failAt(sub, "bad cell extras");
-                e.picture.bytes.assign(pic.begin(), pic.end());
-                e.listIndex = int(li);
-                wb.setCellExtrasRaw(s, int(c), int(row), std::move(e));
-                break;
-            }
-            case SubMerge: {
-                uint64_t c1 = sub.varint(), r1 = sub.varint(), c2 = sub.varint(), r2 = sub.varint();
-                if (!sub.ok() || !validIndex(c2, kMaxColumns) || !validIndex(r2, kMaxRows) || c1 > c2 || r1 > r2)
-                    return failAt(sub, "bad merged area");
-                if (!wb.sheet(s).merges().overlapping({int(c1), int(r1), int(c2), int(r2)}).empty())
-                    return failAt(sub, "overlapping merged areas");
-                wb.addMerge(s, {int(c1), int(r1), int(c2), int(r2)});
-                break;
-            }
-            case SubView: {
-                uint64_t ac = sub.varint(), ar = sub.varint(), n = sub.varint();
-                if (!sub.ok() || !validIndex(ac, kMaxColumns) || !validIndex(ar, kMaxRows) || n > sub.left() / 4)
-                    return failAt(sub, "bad view");
-                std::vector<Rect> blocks;
-                for (uint64_t i = 0; i < n; ++i) {
-                    int64_t v[4];
-                    for (int64_t &x : v)
-                        x = sub.zigzag();
-                    if (!sub.ok() || v[0] < 0 || v[1] < 0 || v[2] < v[0] || v[3] < v[1] || v[2] >= kMaxColumns ||
-                        v[3] >= kMaxRows)
-                        return failAt(sub, "bad selection block");
-                    blocks.push_back({int(v[0]), int(v[1]), int(v[2]), int(v[3])});
-                }
-                wb.setSelection(s, std::move(blocks), int(ac), int(ar));
-                break;
-            }
-            default: break;   // a record of a later version
-            }
+        while (len > 0) {
+            uint64_t kind, sublen;
+            size_t used;
+            if (!recordHead(rs, size_t(std::min<uint64_t>(len, kRecordHeadMax)), kind, sublen, used) ||
+                sublen > len - used)
+                return failAt(rs.offset(), "truncated sheet record");
+            rs.skip(used);
+            if (rs.fill(size_t(sublen)) < sublen)
+                return failAt(rs.offset(), "truncated sheet record");
+            ByteReader sub = rs.reader(size_t(sublen));
+            const bool ok = sheetRecord(kind, sub, s, header);
+            rs.skip(size_t(sublen));
+            len -= used + sublen;
+            if (!ok)
+                return false;
         }
         if (!header)
-            return failAt(r, "sheet without header");
-        return r.ok() || failAt(r, "truncated sheet");
+            return failAt(rs.offset(), "sheet without header");
+        return true;
     }
 
-    bool readBody(ByteReader &r)
+    bool sheetRecord(uint64_t kind, ByteReader &sub, int s, bool &header)
     {
-        while (!r.atEnd()) {
-            uint64_t kind = r.varint();
-            uint64_t len = r.varint();
-            if (!r.ok() || len > r.left())
-                return failAt(r, "truncated record");
-            ByteReader sub = r.sub(size_t(len));
-            switch (kind) {
-            case RecInfo: break;
-            case RecStyle:
-                if (!readStyle(sub))
+        if (!header && kind != SubHeader)
+            return failAt(sub, "sheet record before the sheet header");
+        switch (kind) {
+        case SubHeader: {
+            std::string name = sub.str();
+            uint64_t cols = sub.varint(), rows = sub.varint();
+            double dw = sub.f64(), dh = sub.f64();
+            StyleId sid = 0;
+            if (!sub.ok() || !style(sub, sid))
+                return failAt(sub, "bad sheet header");
+            if (cols < 1 || cols > uint64_t(kMaxColumns) || rows < 1 || rows > uint64_t(kMaxRows))
+                return failAt(sub, "sheet dimensions out of range");
+            if (!wb.renameSheet(s, name))
+                return failAt(sub, "bad or repeated sheet name");
+            wb.setColCount(s, int(cols));
+            wb.setRowCount(s, int(rows));
+            if (std::isfinite(dw) && dw >= 0)
+                wb.setDefaultColumnWidth(s, dw);
+            if (std::isfinite(dh) && dh >= 0)
+                wb.setDefaultRowHeight(s, dh);
+            wb.setSheetStyleRaw(s, sid);
+            header = true;
+            break;
+        }
+        case SubSetting: {
+            int64_t id = sub.zigzag();
+            Variant v = sub.variant();
+            if (!sub.ok() || id < INT32_MIN || id > INT32_MAX)
+                return failAt(sub, "bad sheet setting");
+            wb.setSheetSetting(s, MemberId(id), v);
+            break;
+        }
+        case SubColumn: {
+            uint64_t c = sub.varint();
+            ColumnEntry e;
+            if (!style(sub, e.style))
+                return false;
+            e.width = sub.f64();
+            uint8_t flags = sub.byte();
+            e.userTag = sub.variant();
+            e.data = sub.variant();
+            if (!sub.ok() || !validIndex(c, kMaxColumns))
+                return failAt(sub, "bad column");
+            e.hidden = flags & 1;
+            e.pageBreak = flags & 2;
+            if (!std::isfinite(e.width) || e.width < 0)
+                e.width = -1;
+            wb.setColumnRaw(s, int(c), std::move(e));
+            break;
+        }
+        case SubRow: {
+            uint64_t row = sub.varint();
+            StyleId sid = 0;
+            if (!style(sub, sid))
+                return false;
+            double h = sub.f64();
+            uint8_t flags = sub.byte();
+            if (!sub.ok() || !validIndex(row, kMaxRows))
+                return failAt(sub, "bad row");
+            wb.setRowRaw(s, int(row), sid, h, flags);
+            break;
+        }
+        case SubRowTag:
+        case SubRowData: {
+            uint64_t row = sub.varint();
+            Variant v = sub.variant();
+            if (!sub.ok() || !validIndex(row, kMaxRows))
+                return failAt(sub, "bad row value");
+            if (kind == SubRowTag)
+                wb.setRowTagRaw(s, int(row), v);
+            else
+                wb.setRowData(s, int(row), v);
+            break;
+        }
+        case SubCells:
+            if (!readCells(sub, s))
+                return false;
+            break;
+        case SubExtras: {
+            uint64_t c = sub.varint(), row = sub.varint();
+            CellExtras e;
+            e.formula = sub.str();
+            e.note = sub.str();
+            e.userTag = sub.str();
+            std::string_view pic = sub.bytes();
+            int64_t li = sub.zigzag();
+            if (!sub.ok() || !validIndex(c, kMaxColumns) || !validIndex(row, kMaxRows) || li < -1 ||
+                li > 32767)
+                return failAt(sub, "bad cell extras");
+            e.picture.bytes.assign(pic.begin(), pic.end());
+            e.listIndex = int(li);
+            wb.setCellExtrasRaw(s, int(c), int(row), std::move(e));
+            break;
+        }
+        case SubMerge: {
+            uint64_t c1 = sub.varint(), r1 = sub.varint(), c2 = sub.varint(), r2 = sub.varint();
+            if (!sub.ok() || !validIndex(c2, kMaxColumns) || !validIndex(r2, kMaxRows) || c1 > c2 || r1 > r2)
+                return failAt(sub, "bad merged area");
+            if (!wb.sheet(s).merges().overlapping({int(c1), int(r1), int(c2), int(r2)}).empty())
+                return failAt(sub, "overlapping merged areas");
+            wb.addMerge(s, {int(c1), int(r1), int(c2), int(r2)});
+            break;
+        }
+        case SubView: {
+            uint64_t ac = sub.varint(), ar = sub.varint(), n = sub.varint();
+            if (!sub.ok() || !validIndex(ac, kMaxColumns) || !validIndex(ar, kMaxRows) || n > sub.left() / 4)
+                return failAt(sub, "bad view");
+            std::vector<Rect> blocks;
+            for (uint64_t i = 0; i < n; ++i) {
+                int64_t v[4];
+                for (int64_t &x : v)
+                    x = sub.zigzag();
+                if (!sub.ok() || v[0] < 0 || v[1] < 0 || v[2] < v[0] || v[3] < v[1] || v[2] >= kMaxColumns ||
+                    v[3] >= kMaxRows)
+                    return failAt(sub, "bad selection block");
+                blocks.push_back({int(v[0]), int(v[1]), int(v[2]), int(v[3])});
+            }
+            wb.setSelection(s, std::move(blocks), int(ac), int(ar));
+            break;
+        }
+        default: break;   // a record of a later version
+        }
+        return true;
+    }
+
+    bool readBody(RecordStream &rs)
+    {
+        while (rs.fill(1) > 0) {
+            uint64_t kind, len;
+            size_t used;
+            if (!recordHead(rs, kRecordHeadMax, kind, len, used))
+                return failAt(rs.offset(), "truncated record");
+            rs.skip(used);
+            if (kind == RecSheet) {
+                if (!readSheet(rs, len))
                     return false;
-                break;
-            case RecBookSetting: {
-                int64_t id = sub.zigzag();
-                Variant v = sub.variant();
-                if (!sub.ok() || id < INT32_MIN || id > INT32_MAX)
-                    return failAt(sub, "bad workbook setting");
-                wb.setSetting(MemberId(id), v);
-                break;
+                continue;
             }
-            case RecName: {
-                std::string name = sub.str(), value = sub.str();
-                if (!sub.ok() || name.empty() || value.empty())
-                    return failAt(sub, "bad named variable");
-                wb.setName(name, value);
-                break;
-            }
-            case RecSheet:
-                if (!readSheet(sub))
-                    return false;
-                break;
-            case RecActiveSheet: {
-                uint64_t a = sub.varint();
-                if (!sub.ok())
-                    return failAt(sub, "bad active sheet");
-                if (a < uint64_t(wb.sheetCount()))
-                    wb.setActiveSheet(int(a));
-                break;
-            }
-            default: break;
-            }
+            if (rs.fill(size_t(std::min<uint64_t>(len, kSs7MaxBody))) < len)
+                return failAt(rs.offset(), "truncated record");
+            ByteReader sub = rs.reader(size_t(len));
+            const bool ok = bookRecord(kind, sub);
+            rs.skip(size_t(len));
+            if (!ok)
+                return false;
         }
         if (sheets == 0)
-            return failAt(r, "the file holds no sheet");
+            return failAt(rs.offset(), "the file holds no sheet");
+        return true;
+    }
+
+    // A record of the workbook other than a sheet.
+    bool bookRecord(uint64_t kind, ByteReader &sub)
+    {
+        switch (kind) {
+        case RecInfo: break;
+        case RecStyle:
+            if (!readStyle(sub))
+                return false;
+            break;
+        case RecBookSetting: {
+            int64_t id = sub.zigzag();
+            Variant v = sub.variant();
+            if (!sub.ok() || id < INT32_MIN || id > INT32_MAX)
+                return failAt(sub, "bad workbook setting");
+            wb.setSetting(MemberId(id), v);
+            break;
+        }
+        case RecName: {
+            std::string name = sub.str(), value = sub.str();
+            if (!sub.ok() || name.empty() || value.empty())
+                return failAt(sub, "bad named variable");
+            wb.setName(name, value);
+            break;
+        }
+        case RecActiveSheet: {
+            uint64_t a = sub.varint();
+            if (!sub.ok())
+                return failAt(sub, "bad active sheet");
+            if (a < uint64_t(wb.sheetCount()))
+                wb.setActiveSheet(int(a));
+            break;
+        }
+        default: break;   // a record of a later version
+        }
         return true;
     }
 };
@@ -563,48 +592,6 @@ LoadResult failure(std::string message, size_t offset = 0)
 
 // --- variants ----------------------------------------------------------------------
 
-void ByteWriter::variant(const Variant &v)
-{
-    switch (v.type()) {
-    case Variant::Type::Null: byte(VNull); break;
-    case Variant::Type::Bool:
-        byte(VBool);
-        byte(v.toBool() ? 1 : 0);
-        break;
-    case Variant::Type::Int:
-        byte(VInt);
-        zigzag(v.toInt());
-        break;
-    case Variant::Type::Double:
-        byte(VDouble);
-        f64(v.toDouble());
-        break;
-    case Variant::Type::String:
-        byte(VString);
-        str(v.toString());
-        break;
-    case Variant::Type::Date:
-        byte(VDate);
-        f64(v.toDate().serial);
-        break;
-    case Variant::Type::Font: {
-        FontSpec f = v.toFont();
-        byte(VFont);
-        str(f.name);
-        f64(f.size);
-        byte(uint8_t((f.bold ? 1 : 0) | (f.italic ? 2 : 0) | (f.underline ? 4 : 0) | (f.strikeOut ? 8 : 0)));
-        varint(f.color);
-        break;
-    }
-    case Variant::Type::Picture: {
-        Picture p = v.toPicture();
-        byte(VPicture);
-        str(std::string_view(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size()));
-        break;
-    }
-    }
-}
-
 Variant ByteReader::variant()
 {
     switch (byte()) {
@@ -638,135 +625,84 @@ Variant ByteReader::variant()
 
 // --- files -------------------------------------------------------------------------
 
-std::vector<uint8_t> saveSs7(const Workbook &wb)
+namespace {
+
+struct Header {
+    uint16_t version = 0;
+    uint32_t crc = 0;
+    uint64_t bodySize = 0;
+    uint64_t compressedSize = 0;
+};
+
+std::array<uint8_t, kHeaderSize> makeHeader(const DeflateSink &sink)
 {
-    std::string body = encodeBody(wb);
-    // Deflate in pieces into a buffer that grows with the output, so the
-    // worst-case bound is never allocated.
-    z_stream zs{};
-    if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK)
-        return {};
-    std::vector<uint8_t> out;
-    out.reserve(kHeaderSize + body.size() / 3 + 4096);
-    out.resize(kHeaderSize);
-    zs.next_in = reinterpret_cast<Bytef *>(body.data());
-    size_t inLeft = body.size();
-    int rc = Z_OK;
-    const size_t kChunk = std::clamp<size_t>(body.size() / 4 + 256, 4096, size_t(1) << 20);
-    while (rc != Z_STREAM_END) {
-        size_t at = out.size();
-        if (out.capacity() - at < kChunk)
-            out.reserve(out.capacity() + out.capacity() / 2 + kChunk);
-        out.resize(at + kChunk);
-        uInt inChunk = uInt(std::min<size_t>(inLeft, 1u << 30));
-        zs.avail_in = inChunk;
-        zs.next_out = out.data() + at;
-        zs.avail_out = uInt(kChunk);
-        rc = deflate(&zs, inLeft == inChunk ? Z_FINISH : Z_NO_FLUSH);
-        inLeft -= inChunk - zs.avail_in;
-        out.resize(at + (kChunk - zs.avail_out));
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-            deflateEnd(&zs);
-            return {};
-        }
-    }
-    deflateEnd(&zs);
-    const uint64_t clen = out.size() - kHeaderSize;
-    std::copy(std::begin(kMagic), std::end(kMagic), out.begin());
-    putU16(out, 8, kSs7Version);
-    putU16(out, 10, 0);
-    putU32(out, 12, crc(reinterpret_cast<const uint8_t *>(body.data()), body.size()));
-    putU64(out, 16, body.size());
-    putU64(out, 24, clen);
-    return out;
+    std::array<uint8_t, kHeaderSize> h{};
+    auto put = [&](size_t at, uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            h[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    std::copy(std::begin(kMagic), std::end(kMagic), h.begin());
+    put(8, kSs7Version, 2);
+    put(10, 0, 2);
+    put(12, sink.crc(), 4);
+    put(16, sink.bodySize(), 8);
+    put(24, sink.compressedSize(), 8);
+    return h;
 }
 
-bool looksLikeSs7(std::span<const uint8_t> bytes)
+// The records of the workbook, deflated as they are written.
+bool writeCompressed(const Workbook &wb, DeflateSink &sink)
 {
-    return bytes.size() >= sizeof kMagic && std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin());
+    ByteWriter w;
+    w.sink = &sink;
+    w.buf.reserve(ByteWriter::kFlushAt + (size_t(64) << 10));
+    encodeBody(w, wb);
+    return sink.finish();
 }
 
-LoadResult loadSs7(std::span<const uint8_t> bytes, Workbook &target)
+// Checks the first bytes of a file of `fileSize` bytes; ok when the body
+// described can be read.
+LoadResult readHeader(std::span<const uint8_t> head, uint64_t fileSize, Header &out)
 {
-    if (!looksLikeSs7(bytes))
+    if (!looksLikeSs7(head))
         return failure("not a workbook file");
-    if (bytes.size() < kHeaderSize)
-        return failure("truncated header", bytes.size());
-    const uint8_t *h = bytes.data();
-    const uint16_t version = uint16_t(getLE(h + 8, 2));
+    if (head.size() < kHeaderSize)
+        return failure("truncated header", head.size());
+    const uint8_t *h = head.data();
+    out.version = uint16_t(getLE(h + 8, 2));
     const uint16_t flags = uint16_t(getLE(h + 10, 2));
-    const uint32_t bodyCrc = uint32_t(getLE(h + 12, 4));
-    const uint64_t bodySize = getLE(h + 16, 8);
-    const uint64_t compSize = getLE(h + 24, 8);
-    if (version == 0)
+    out.crc = uint32_t(getLE(h + 12, 4));
+    out.bodySize = getLE(h + 16, 8);
+    out.compressedSize = getLE(h + 24, 8);
+    if (out.version == 0)
         return failure("bad format version", 8);
     if (flags != 0)
         return failure("unsupported file flags", 10);
-    if (compSize != bytes.size() - kHeaderSize)
-        return failure("the file is truncated or has trailing bytes", bytes.size());
-    if (bodySize > kSs7MaxBody || bodySize / 1100 > compSize + 1)
+    if (out.compressedSize != fileSize - kHeaderSize)
+        return failure("the file is truncated or has trailing bytes", size_t(fileSize));
+    if (out.bodySize > kSs7MaxBody || out.bodySize / 1100 > out.compressedSize + 1)
         return failure("implausible body size", 16);
-
-    // Inflate into a buffer that grows with the data actually produced; one
-    // byte more than declared is room to notice a body that is too long.
-    const uint64_t limit = bodySize + 1;
-    size_t capacity = size_t(std::min<uint64_t>(limit, uint64_t(64) << 20));
-    std::unique_ptr<uint8_t[]> body(new uint8_t[capacity]);   // not zeroed: inflate fills it
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return failure("cannot start decompression");
-    zs.next_in = const_cast<Bytef *>(bytes.data() + kHeaderSize);
-    size_t inLeft = size_t(compSize);
-    size_t produced = 0;
-    int rc = Z_OK;
-    for (;;) {
-        if (produced == capacity) {
-            if (capacity >= limit) {
-                rc = Z_DATA_ERROR;
-                break;
-            }
-            size_t grown = size_t(std::min<uint64_t>(limit, uint64_t(capacity) * 2 + 1024));
-            std::unique_ptr<uint8_t[]> bigger(new uint8_t[grown]);
-            std::memcpy(bigger.get(), body.get(), produced);
-            body = std::move(bigger);
-            capacity = grown;
-        }
-        uInt inChunk = uInt(std::min<size_t>(inLeft, 1u << 30));
-        zs.avail_in = inChunk;
-        zs.next_out = body.get() + produced;
-        zs.avail_out = uInt(std::min<size_t>(capacity - produced, 1u << 30));
-        uInt outBefore = zs.avail_out;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        inLeft -= inChunk - zs.avail_in;
-        produced += outBefore - zs.avail_out;
-        if (rc != Z_OK)
-            break;
-    }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        return failure("the compressed body is damaged", kHeaderSize + (size_t(compSize) - inLeft));
-    if (produced != bodySize || inLeft != 0)
-        return failure("the body size does not match", 16);
-    if (crc(body.get(), produced) != bodyCrc)
-        return failure("checksum mismatch", 12);
-
-    return loadSs7Body({body.get(), produced}, target, version);
+    LoadResult ok;
+    ok.ok = true;
+    return ok;
 }
 
-std::vector<uint8_t> encodeSs7Body(const Workbook &wb)
-{
-    std::string body = encodeBody(wb);
-    return {body.begin(), body.end()};
-}
-
-LoadResult loadSs7Body(std::span<const uint8_t> body, Workbook &target, uint16_t version)
+// Reads the records into a fresh workbook as they come and hands it to
+// `target` when the whole body was sound.
+LoadResult loadFromSource(BodySource &source, uint16_t version, Workbook &target)
 {
     Workbook fresh;
     Reader reader{fresh, version, {0}, {}, 0, 0};
     {
         Workbook::Batch batch(fresh);
-        ByteReader r(body.data(), body.data() + body.size());
-        if (!reader.readBody(r))
+        RecordStream records(source);
+        const bool read = reader.readBody(records);
+        // A damaged body is named as such rather than by the record it broke.
+        if (!read)
+            source.drain();
+        if (!source.error().empty())
+            return failure(source.error(), source.errorOffset());
+        if (!read)
             return failure("damaged workbook: " + reader.error, reader.errorAt);
         if (version < 2)
             percentsToFractions(fresh);
@@ -780,15 +716,77 @@ LoadResult loadSs7Body(std::span<const uint8_t> body, Workbook &target, uint16_t
     return ok;
 }
 
+} // namespace
+
+std::vector<uint8_t> saveSs7(const Workbook &wb)
+{
+    std::vector<uint8_t> out(kHeaderSize);
+    DeflateSink sink([&](std::span<const uint8_t> piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+        return true;
+    });
+    if (!writeCompressed(wb, sink))
+        return {};
+    const std::array<uint8_t, kHeaderSize> header = makeHeader(sink);
+    std::copy(header.begin(), header.end(), out.begin());
+    return out;
+}
+
+bool looksLikeSs7(std::span<const uint8_t> bytes)
+{
+    return bytes.size() >= sizeof kMagic && std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin());
+}
+
+LoadResult loadSs7(std::span<const uint8_t> bytes, Workbook &target)
+{
+    Header h;
+    LoadResult header = readHeader(bytes.first(std::min(bytes.size(), kHeaderSize)), bytes.size(), h);
+    if (!header.ok)
+        return header;
+    std::span<const uint8_t> rest = bytes.subspan(kHeaderSize);
+    InflatedBody body(
+        [&rest](uint8_t *dst, size_t n) {
+            n = std::min(n, rest.size());
+            std::memcpy(dst, rest.data(), n);
+            rest = rest.subspan(n);
+            return long(n);
+        },
+        h.compressedSize, h.bodySize, h.crc, kHeaderSize);
+    return loadFromSource(body, h.version, target);
+}
+
+std::vector<uint8_t> encodeSs7Body(const Workbook &wb)
+{
+    ByteWriter w;
+    encodeBody(w, wb);
+    return {w.buf.begin(), w.buf.end()};
+}
+
+LoadResult loadSs7Body(std::span<const uint8_t> body, Workbook &target, uint16_t version)
+{
+    MemoryBody source(body);
+    return loadFromSource(source, version, target);
+}
+
 bool saveSs7File(const Workbook &wb, const std::string &path, std::string *error)
 {
-    std::vector<uint8_t> bytes = saveSs7(wb);
-    if (bytes.empty()) {
-        if (error)
-            *error = "compression failed";
-        return false;
+    // The header goes first as a placeholder and is written when the
+    // compressed body's size and checksum are known.
+    AtomicFile file(path);
+    if (file.open() && file.write(std::array<uint8_t, kHeaderSize>{})) {
+        DeflateSink sink([&file](std::span<const uint8_t> piece) { return file.write(piece); });
+        const bool written = writeCompressed(wb, sink);
+        if (written && file.writeAt(0, makeHeader(sink)) && file.commit())
+            return true;
+        if (!written && file.error().empty()) {
+            if (error)
+                *error = "compression failed";
+            return false;
+        }
     }
-    return writeFileAtomic(path, bytes, error);
+    if (error)
+        *error = file.error();
+    return false;
 }
 
 LoadResult loadWorkbookBytes(std::span<const uint8_t> bytes, Workbook &target)
@@ -806,11 +804,32 @@ LoadResult loadWorkbookBytes(std::span<const uint8_t> bytes, Workbook &target)
 
 LoadResult loadWorkbookFile(const std::string &path, Workbook &target)
 {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!readFileCapped(path, kSs7MaxFile, bytes, &error))
-        return failure(error);
-    return loadWorkbookBytes(bytes, target);
+    InputFile file;
+    if (!file.open(path, kSs7MaxFile))
+        return failure(file.error());
+    uint8_t head[kHeaderSize];
+    size_t got = 0;
+    long n = 1;
+    while (got < kHeaderSize && (n = file.read(head + got, kHeaderSize - got)) > 0)
+        got += size_t(n);
+    if (n < 0)
+        return failure(file.error());
+    if (!looksLikeSs7({head, got})) {
+        // Text and files that are no workbook files are read whole.
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!readFileCapped(path, kSs7MaxFile, bytes, &error))
+            return failure(error);
+        return loadWorkbookBytes(bytes, target);
+    }
+    // A workbook file is inflated and read a piece at a time.
+    Header h;
+    LoadResult header = readHeader({head, got}, file.size(), h);
+    if (!header.ok)
+        return header;
+    InflatedBody body([&file](uint8_t *dst, size_t size) { return file.read(dst, size); }, h.compressedSize,
+                      h.bodySize, h.crc, kHeaderSize);
+    return loadFromSource(body, h.version, target);
 }
 
 } // namespace grid::io

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -458,6 +459,121 @@ TEST(Ss7, ImplausibleSizesAreRefusedBeforeAllocating)
             bad[16 + size_t(i)] = uint8_t(claimed >> (8 * i));
         Workbook wb;
         EXPECT_FALSE(loadSs7(bad, wb).ok) << claimed;
+    }
+}
+
+// --- bodies larger than the pieces a save hands on and a load reads ------------------
+
+// Two sheets whose records run to several pieces, with one cell whose picture
+// alone is larger than a piece, so that records cross the boundaries.
+void fillLarge(Workbook &wb)
+{
+    wb.insertSheets(1, 1);
+    for (int r = 0; r < 30000; ++r)
+        for (int c = 0; c < 4; ++c)
+            wb.setValue(r % 7 ? 0 : 1, c, r,
+                        c % 2 ? CellValue::ofText("строка " + std::to_string(r * 4 + c))
+                              : CellValue::ofNumber(r + c * 0.25));
+    CellExtras e;
+    e.note = "рисунок";
+    e.picture.bytes.resize(700000);
+    for (size_t i = 0; i < e.picture.bytes.size(); ++i)
+        e.picture.bytes[i] = uint8_t(i * 7919 >> 3);
+    wb.setCellExtrasRaw(0, 5, 15000, std::move(e));
+    wb.setValue(1, 0, 40000, CellValue::ofText("после рисунка"));
+}
+
+std::vector<uint8_t> inflated(std::span<const uint8_t> file)
+{
+    uint64_t size = 0;
+    for (int i = 7; i >= 0; --i)
+        size = (size << 8) | file[16 + size_t(i)];
+    std::vector<uint8_t> body(size);
+    uLongf got = uLongf(size);
+    EXPECT_EQ(uncompress(body.data(), &got, file.data() + 32, uLong(file.size() - 32)), Z_OK);
+    body.resize(got);
+    return body;
+}
+
+TEST(Ss7, LargeWorkbooksTravelInPiecesAndKeepTheFormat)
+{
+    Workbook wb;
+    fillLarge(wb);
+    const std::vector<uint8_t> body = encodeSs7Body(wb);
+    ASSERT_GT(body.size(), size_t(1) << 20);   // several pieces of 256 KiB
+    TempDir dir;
+    const std::string path = (dir.path / "big.ss7").string();
+    ASSERT_TRUE(saveSs7File(wb, path));
+    const std::vector<uint8_t> file = fileBytes(path);
+    // The streamed file holds the very body a writer of the whole body writes,
+    // with its size and checksum, so readers of whole bodies read it too.
+    EXPECT_EQ(file, saveSs7(wb));
+    EXPECT_EQ(inflated(file), body);
+    EXPECT_EQ(uint32_t(file[12] | file[13] << 8 | file[14] << 16 | uint32_t(file[15]) << 24),
+              uint32_t(crc32(crc32(0, Z_NULL, 0), body.data(), uInt(body.size()))));
+
+    Workbook back;
+    ASSERT_TRUE(loadWorkbookFile(path, back).ok);
+    EXPECT_EQ(dump(back), dump(wb));
+    // A file compressed whole, as earlier versions wrote it, loads the same.
+    uLongf bound = compressBound(uLong(body.size()));
+    std::vector<uint8_t> whole(32 + bound);
+    std::copy(file.begin(), file.begin() + 32, whole.begin());
+    ASSERT_EQ(compress2(whole.data() + 32, &bound, body.data(), uLong(body.size()), 6), Z_OK);
+    whole.resize(32 + bound);
+    for (int i = 0; i < 8; ++i)
+        whole[24 + size_t(i)] = uint8_t(uint64_t(bound) >> (8 * i));
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(whole.data()),
+                                                                  std::streamsize(whole.size()));
+    Workbook again;
+    ASSERT_TRUE(loadWorkbookFile(path, again).ok);
+    EXPECT_EQ(dump(again), dump(wb));
+}
+
+TEST(Ss7, DamagedLargeFilesAreRefusedWithTheirFault)
+{
+    Workbook wb;
+    fillLarge(wb);
+    const std::vector<uint8_t> good = saveSs7(wb);
+    auto setLE = [](std::vector<uint8_t> &f, size_t at, uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            f[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    struct Case {
+        const char *name;
+        std::function<void(std::vector<uint8_t> &)> damage;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"cut in the middle", [](auto &f) { f.resize(f.size() / 2); }, "truncated"},
+        {"cut, with the header claiming the cut size",
+         [&](auto &f) {
+             f.resize(f.size() * 3 / 4);
+             setLE(f, 24, f.size() - 32, 8);
+         },
+         "damaged"},
+        {"a byte of the compressed body changed", [](auto &f) { f[f.size() * 3 / 4] ^= 0x5A; }, ""},
+        {"wrong checksum", [&](auto &f) { f[12] ^= 1; }, "checksum mismatch"},
+        {"body one byte longer than declared",
+         [&](auto &f) { setLE(f, 16, inflated(f).size() - 1, 8); }, "body size"},
+        {"body one byte shorter than declared",
+         [&](auto &f) { setLE(f, 16, inflated(f).size() + 1, 8); }, "body size"},
+    };
+    TempDir dir;
+    const std::string path = (dir.path / "bad.ss7").string();
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bad = good;
+        c.damage(bad);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char *>(bad.data()), std::streamsize(bad.size()));
+        Workbook target;
+        target.setValue(0, 0, 0, CellValue::ofText("keep me"));
+        const std::string before = dump(target);
+        LoadResult r = loadWorkbookFile(path, target);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_NE(r.message.find(c.message), std::string::npos) << c.name << ": " << r.message;
+        EXPECT_FALSE(r.message.empty()) << c.name;
+        EXPECT_EQ(dump(target), before) << c.name;
     }
 }
 

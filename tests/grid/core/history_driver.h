@@ -324,10 +324,8 @@ inline void putRect(std::ostringstream &o, const Rect &r)
 std::string dump(const Workbook &wb);
 
 // The workbook with every result computed afresh from the formula texts,
-// as text. Snapshots compare such settled results: the calculator's
-// incremental state may hold a result that its texts no longer give (a
-// formula at the sheet's far edge after some structure changes), and undo
-// rebuilds that state from the texts.
+// as text. Snapshots compare such settled results: undo rebuilds the
+// calculator's state from the texts, so what counts is what the texts give.
 inline std::string settled(Workbook &wb)
 {
     if (Calculator *calc = wb.calculator())

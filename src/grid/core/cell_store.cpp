@@ -8,13 +8,10 @@ namespace grid {
 
 // --- Cell --------------------------------------------------------------------
 
-void Cell::release()
+void Cell::freeText()
 {
-    if (ownsText() && str_) {
-        std::free(str_);
-        str_ = nullptr;
-    }
-    bits_ = 0;
+    std::free(str_);
+    str_ = nullptr;
 }
 
 CellValue Cell::value() const
@@ -126,7 +123,7 @@ size_t RowStore::pageFor(int row) const
     return lo == 0 ? 0 : lo - 1;
 }
 
-RowEntry *RowStore::find(int row)
+RowEntry *RowStore::search(int row)
 {
     if (pages_.empty())
         return nullptr;
@@ -135,26 +132,43 @@ RowEntry *RowStore::find(int row)
     return it != page.end() && it->row == row ? &*it : nullptr;
 }
 
+RowEntry *RowStore::find(int row)
+{
+    if (RowEntry *e = last_.match(row))
+        return e;
+    RowEntry *e = search(row);
+    if (e)
+        last_.set(e);
+    return e;
+}
+
 const RowEntry *RowStore::find(int row) const
 {
-    return const_cast<RowStore *>(this)->find(row);
+    if (const RowEntry *e = last_.match(row))
+        return e;
+    return const_cast<RowStore *>(this)->search(row);
 }
 
 RowEntry &RowStore::get(int row)
 {
+    if (RowEntry *e = last_.match(row))
+        return *e;
     if (pages_.empty()) {
         pages_.emplace_back();
         pages_.back().reserve(16);
         pages_.back().emplace_back();
         pages_.back().back().row = row;
+        last_.set(&pages_.back().back());
         return pages_.back().back();
     }
     size_t p = pageFor(row);
     hint_ = p;
     Page *page = &pages_[p];
     auto it = std::lower_bound(page->begin(), page->end(), row, [](const RowEntry &e, int r) { return e.row < r; });
-    if (it != page->end() && it->row == row)
+    if (it != page->end() && it->row == row) {
+        last_.set(&*it);
         return *it;
+    }
     if (page->size() >= kPageSize) {
         // Split the full page in two halves and retry in the right one.
         Page upper(std::make_move_iterator(page->begin() + kPageSize / 2), std::make_move_iterator(page->end()));
@@ -168,11 +182,13 @@ RowEntry &RowStore::get(int row)
     }
     it = page->emplace(it);
     it->row = row;
+    last_.set(&*it);
     return *it;
 }
 
 void RowStore::erase(int row)
 {
+    last_.forget();
     if (pages_.empty())
         return;
     size_t p = pageFor(row);
@@ -187,6 +203,7 @@ void RowStore::erase(int row)
 
 void RowStore::shift(int from, int delta)
 {
+    last_.forget();
     for (Page &page : pages_)
         for (RowEntry &e : page)
             if (e.row >= from)
@@ -197,6 +214,7 @@ void RowStore::eraseRange(int r1, int r2)
 {
     if (r2 < r1)
         return;
+    last_.forget();
     for (Page &page : pages_) {
         auto b = std::lower_bound(page.begin(), page.end(), r1, [](const RowEntry &e, int r) { return e.row < r; });
         auto e = std::upper_bound(b, page.end(), r2, [](int r, const RowEntry &x) { return r < x.row; });
@@ -207,6 +225,7 @@ void RowStore::eraseRange(int r1, int r2)
 
 void RowStore::compact()
 {
+    last_.forget();
     for (Page &page : pages_)
         page.erase(std::remove_if(page.begin(), page.end(), [](const RowEntry &e) { return e.isBlank(); }),
                    page.end());

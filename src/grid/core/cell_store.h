@@ -67,7 +67,13 @@ private:
     static constexpr int kStyleShift = 4;
 
     bool ownsText() const { return kind() == ValueKind::Text || kind() == ValueKind::Error; }
-    void release();
+    void release()
+    {
+        if (ownsText())
+            freeText();
+        bits_ = 0;
+    }
+    void freeText();
 
     int32_t col_ = 0;
     uint32_t meta_ = 0;
@@ -102,7 +108,7 @@ struct RowEntry {
 
 class RowStore {
 public:
-    RowEntry *find(int row);
+    RowEntry *find(int row);   // remembered for the next lookups
     const RowEntry *find(int row) const;
     RowEntry &get(int row);   // created when missing
     void erase(int row);
@@ -126,7 +132,11 @@ public:
     bool empty() const { return pages_.empty(); }
     int firstRow() const { return pages_.empty() ? -1 : pages_.front().front().row; }
     int lastRow() const { return pages_.empty() ? -1 : pages_.back().back().row; }
-    void clear() { pages_.clear(); }
+    void clear()
+    {
+        last_.forget();
+        pages_.clear();
+    }
 
     // Structural check for tests: rows sorted and unique, pages non-empty and
     // ordered, cells of each row sorted and unique. Empty string when sound.
@@ -143,10 +153,41 @@ private:
         return p < pages_.size() && pages_[p].front().row <= row &&
                (p + 1 == pages_.size() || pages_[p + 1].front().row > row);
     }
+    // The row last found or created for writing: a write looks its row up
+    // several times (the old value for the undo history, the cell's type and
+    // style, the cell itself), and the lookups after the first cost a
+    // comparison. Read-only lookups use it but never set it, so concurrent
+    // readers of a sheet share nothing they write. Every change to the pages
+    // forgets it (entries move); a copy or move of the store starts without.
+    struct LastRow {
+        RowEntry *entry = nullptr;
+        int row = -1;
+        LastRow() = default;
+        LastRow(const LastRow &) {}
+        LastRow &operator=(const LastRow &)
+        {
+            forget();
+            return *this;
+        }
+        void forget()
+        {
+            entry = nullptr;
+            row = -1;
+        }
+        RowEntry *match(int r) const { return entry && row == r ? entry : nullptr; }
+        void set(RowEntry *e)
+        {
+            entry = e;
+            row = e->row;
+        }
+    };
+    RowEntry *search(int row);
+
     std::vector<Page> pages_;
     // The page of the last row created or found for writing: filling and
     // editing go row after row, so the search usually starts right there.
     size_t hint_ = 0;
+    LastRow last_;
 };
 
 template <class F>

@@ -18,6 +18,10 @@ struct JournalOps {
     static std::vector<std::pair<std::string, std::string>> &names(Workbook &wb) { return wb.names_; }
     static int &active(Workbook &wb) { return wb.active_; }
     static History &history(Workbook &wb) { return *wb.history_; }
+    static void setOpen(Workbook &wb, bool open) { wb.steps_.open = open; }
+    static bool recording(const Workbook &wb) { return wb.steps_.record && wb.steps_.depth > 0; }
+    // After a change of what decides whether changes are recorded.
+    static void updateGate(Workbook &wb) { wb.steps_.record = wb.history_->recordable(); }
     static void insertSpan(Workbook &wb, int s, bool columns, int at, int count)
     {
         wb.rawInsertSpan(s, columns, at, count);
@@ -338,85 +342,82 @@ private:
     CellBlock block_;
 };
 
-// One cell, kept in the record itself: typing and programs writing through
-// the dispatch interface change cell after cell, and a step of one cell then
-// costs no lists of its own.
+// The cell at c, r of sheet s as it is now, copied into `snap`.
+[[gnu::always_inline]] inline void snapshotCell(CellSnapshot &snap, Sheet &sh, int s, int c, int r)
+{
+    snap.sheet = s, snap.col = c, snap.row = r;
+    snap.present = false;
+    // A row past the last one in use holds nothing: filling a sheet
+    // downwards starts each row without a search. The row found is the one
+    // the change writes next, which then finds it without a search too.
+    RowStore &rows = E::rows(sh);
+    RowEntry *re = r > rows.lastRow() ? nullptr : rows.find(r);
+    const Cell *cell = nullptr;
+    if (re)
+        cell = !re->cells.empty() && re->cells.back().col() < c ? nullptr : re->find(c);
+    if (!cell)
+        return;
+    snap.present = true;
+    snap.cell = cloneCell(*cell);
+    if (cell->hasExtras())
+        if (const CellExtras *ex = sh.extras(c, r))
+            snap.extras = std::make_unique<CellExtras>(*ex);
+}
+
+// Puts the cell `snap` holds into the sheet; `snap` then holds what was there.
+void swapCell(Sheet &sh, CellSnapshot &snap)
+{
+    const int c = snap.col, r = snap.row;
+    CellSnapshot now;
+    now.sheet = snap.sheet, now.col = c, now.row = r;
+    if (RowEntry *re = E::rows(sh).find(r)) {
+        if (Cell *cell = re->find(c)) {
+            if (cell->hasExtras()) {
+                auto &map = E::extrasMap(sh);
+                if (auto it = map.find(E::key(c, r)); it != map.end()) {
+                    now.extras = std::make_unique<CellExtras>(std::move(it->second));
+                    map.erase(it);
+                }
+            }
+            now.cell = std::move(*cell);
+            now.present = true;
+            re->erase(c);
+            if (re->isBlank())
+                E::rows(sh).erase(r);
+        }
+    }
+    if (snap.present) {
+        E::get(sh, c, r) = std::move(snap.cell);
+        if (snap.extras)
+            E::extrasMap(sh)[E::key(c, r)] = std::move(*snap.extras);
+    }
+    snap = std::move(now);
+}
+
+size_t snapshotBytes(const CellSnapshot &snap)
+{
+    return snap.cell.heapBytes() + (snap.extras ? extrasBytes(*snap.extras) : 0);
+}
+
+// One cell in a step of several records.
 class CellRecord : public HistoryRecord {
 public:
-    // An empty record of the cell at c, r (see take).
-    CellRecord(int s, int c, int r) : s_(s), c_(c), r_(r) {}
-    // The cell as it is now (copied), into a new or dropped record.
-    void copy(const Sheet &sh, int s, int c, int r)
-    {
-        s_ = s, c_ = c, r_ = r;
-        present_ = false;
-        extras_.reset();
-        // A row past the last one in use holds nothing: filling a sheet
-        // downwards starts each row without a search.
-        const RowEntry *re = r > sh.rows().lastRow() ? nullptr : sh.rows().find(r);
-        const Cell *cell = nullptr;
-        if (re)
-            cell = !re->cells.empty() && re->cells.back().col() < c ? nullptr : re->find(c);
-        if (!cell)
-            return;
-        present_ = true;
-        cell_ = cloneCell(*cell);
-        if (cell->hasExtras())
-            if (const CellExtras *ex = sh.extras(c, r))
-                extras_ = std::make_unique<CellExtras>(*ex);
-    }
+    explicit CellRecord(CellSnapshot snap) : snap_(std::move(snap)) {}
     HistoryRecordPtr apply(Workbook &wb) override
     {
-        Sheet &sh = E::sheet(wb, s_);
-        auto now = std::make_unique<CellRecord>(s_, c_, r_);
-        // Takes the cell out of the sheet into `now`.
-        if (RowEntry *re = E::rows(sh).find(r_)) {
-            if (Cell *cell = re->find(c_)) {
-                if (cell->hasExtras()) {
-                    auto &map = E::extrasMap(sh);
-                    if (auto it = map.find(E::key(c_, r_)); it != map.end()) {
-                        now->extras_ = std::make_unique<CellExtras>(std::move(it->second));
-                        map.erase(it);
-                    }
-                }
-                now->cell_ = std::move(*cell);
-                now->present_ = true;
-                re->erase(c_);
-                if (re->isBlank())
-                    E::rows(sh).erase(r_);
-            }
-        }
-        if (present_) {
-            E::get(sh, c_, r_) = std::move(cell_);
-            if (extras_)
-                E::extrasMap(sh)[E::key(c_, r_)] = std::move(*extras_);
-        }
-        return now;
+        swapCell(E::sheet(wb, snap_.sheet), snap_);
+        return std::make_unique<CellRecord>(std::move(snap_));
     }
-    size_t bytes() const override
-    {
-        return sizeof(*this) + cell_.heapBytes() + (extras_ ? extrasBytes(*extras_) : 0);
-    }
+    size_t bytes() const override { return sizeof(*this) + snapshotBytes(snap_); }
     bool cellArea(int &sheet, Rect &area) const override
     {
-        sheet = s_;
-        area = Rect::cell(c_, r_);
+        sheet = snap_.sheet;
+        area = Rect::cell(snap_.col, snap_.row);
         return true;
-    }
-    bool singleCell() const override { return true; }
-    // Lets go of the cell it holds.
-    void drop()
-    {
-        present_ = false;
-        cell_.clearValue();
-        extras_.reset();
     }
 
 private:
-    int s_, c_, r_;
-    bool present_ = false;
-    Cell cell_;
-    std::unique_ptr<CellExtras> extras_;
+    CellSnapshot snap_;
 };
 
 class ColumnsRecord : public HistoryRecord {
@@ -772,40 +773,46 @@ BookView captureView(const Workbook &wb)
     return v;
 }
 
-// Whether the workbook shows the view `v` (compared in place: most steps
-// leave the selection as they found it, and then keep no second copy).
-bool showsView(Workbook &wb, const BookView &v)
+// Notes the view stamps the view `h.lastView` was captured with.
+void rememberStamps(Workbook &wb, History &h)
 {
     const auto &sheets = J::sheets(wb);
-    if (J::active(wb) != v.activeSheet || sheets.size() != v.sheets.size())
+    h.lastActive = J::active(wb);
+    h.lastStamps.resize(sheets.size());
+    for (size_t s = 0; s < sheets.size(); ++s)
+        h.lastStamps[s] = sheets[s]->viewStamp();
+}
+
+// Whether the workbook still shows the view captured last: the same active
+// sheet and the same view stamps (every change of a selection or active
+// cell takes a new stamp; a sheet added, removed or replaced brings its own).
+inline bool showsLastView(Workbook &wb, const History &h)
+{
+    const auto &sheets = J::sheets(wb);
+    if (J::active(wb) != h.lastActive || sheets.size() != h.lastStamps.size())
         return false;
-    for (size_t s = 0; s < v.sheets.size(); ++s) {
-        const Sheet &sh = *sheets[s];
-        const BookView::SheetView &sv = v.sheets[s];
-        if (sh.activeCol() != sv.activeCol || sh.activeRow() != sv.activeRow)
+    for (size_t s = 0; s < sheets.size(); ++s)
+        if (sheets[s]->viewStamp() != h.lastStamps[s])
             return false;
-        const std::vector<Rect> &sel = sh.selection();
-        if (sel.empty()) {
-            // Captured as the active cell alone.
-            if (!sv.more.empty() || !(sv.first == Rect::cell(sv.activeCol, sv.activeRow)))
-                return false;
-            continue;
-        }
-        if (sel.size() != 1 + sv.more.size() || !(sel[0] == sv.first) ||
-            !std::equal(sv.more.begin(), sv.more.end(), sel.begin() + 1))
-            return false;
-    }
     return true;
 }
 
 // The view the workbook shows now: the one captured last while it still
-// matches, else a fresh capture.
-const ViewRef &viewNow(Workbook &wb)
+// holds, else a fresh capture.
+[[gnu::noinline]] const ViewRef &captureViewNow(Workbook &wb)
 {
     History &h = J::history(wb);
-    if (!h.lastView || !showsView(wb, *h.lastView))
-        h.lastView = ViewRef(captureView(wb));
+    h.lastView = ViewRef(captureView(wb));
+    rememberStamps(wb, h);
     return h.lastView;
+}
+
+inline const ViewRef &viewNow(Workbook &wb)
+{
+    History &h = J::history(wb);
+    if (h.lastView && showsLastView(wb, h)) [[likely]]
+        return h.lastView;
+    return captureViewNow(wb);
 }
 
 void restoreView(Workbook &wb, const BookView &v)
@@ -825,52 +832,67 @@ void restoreView(Workbook &wb, const BookView &v)
 
 // Opens the step that records the next changes; the view is the one the
 // step starts from, before the command moved anything.
-void openStep(Workbook &wb)
+HistoryStep &startStep(Workbook &wb)
 {
     History &h = J::history(wb);
-    h.isOpen = true;
-    h.open.before = viewNow(wb);
+    h.open = &h.undo.next();
+    J::setOpen(wb, true);
+    h.open->before = viewNow(wb);
+    return *h.open;
 }
 
 void add(Workbook &wb, HistoryRecordPtr r)
 {
     History &h = J::history(wb);
-    if (!h.isOpen)
-        openStep(wb);
-    h.open.records.push_back(std::move(r));
+    HistoryStep &open = h.open ? *h.open : startStep(wb);
+    // A cell kept in the step itself was its first change: it becomes the
+    // first record.
+    if (!open.cell.empty()) {
+        open.records.push_back(std::make_unique<CellRecord>(std::move(open.cell)));
+        open.cell.reset();
+    }
+    open.records.push_back(std::move(r));
 }
 
 // Drops the oldest steps beyond the limits (the newest stays, whatever its
-// size). A single-cell record of a dropped step is kept for the next one.
-void trim(History &h)
+// size).
+[[gnu::noinline]] void dropOldest(History &h)
 {
     while (h.undo.size() > h.maxSteps || (h.bytes > h.maxBytes && h.undo.size() > 1)) {
         HistoryStep &oldest = h.undo.front();
         h.bytes -= oldest.bytes;
         h.base = oldest.id;
-        if (!h.spareCell && !oldest.records.empty() && oldest.records.back()->singleCell()) {
-            h.spareCell = std::move(oldest.records.back());
-            static_cast<CellRecord &>(*h.spareCell).drop();
-        }
         h.undo.pop_front();
     }
 }
 
-bool recording(Workbook &wb)
+// A new step drops what could be redone.
+[[gnu::noinline]] void dropRedo(History &h)
 {
-    return J::history(wb).recording();
+    for (const HistoryStep &st : h.redo)
+        h.bytes -= st.bytes;
+    h.redo.clear();
 }
 
-size_t stepBytes(const HistoryStep &st)
+inline void trim(History &h)
 {
-    size_t n = sizeof(HistoryStep) + st.records.capacity() * sizeof(HistoryRecordPtr);
+    if (h.undo.size() > h.maxSteps || h.bytes > h.maxBytes) [[unlikely]]
+        dropOldest(h);
+}
+
+bool recording(Workbook &wb)
+{
+    return J::recording(wb);
+}
+
+inline size_t stepBytes(const HistoryStep &st)
+{
+    size_t n = sizeof(HistoryStep) + st.records.capacity() * sizeof(HistoryRecordPtr) + st.before.bytes() +
+               st.after.bytes();
+    if (st.cell.present)
+        n += snapshotBytes(st.cell);
     for (const auto &r : st.records)
         n += r->bytes();
-    // A view shared with other steps is counted with each: it is small.
-    for (const ViewRef *v : {&st.before, &st.after})
-        if (*v)
-            for (const auto &sv : (*v)->sheets)
-                n += sizeof(sv) + sv.more.capacity() * sizeof(Rect);
     return n;
 }
 
@@ -879,17 +901,33 @@ size_t stepBytes(const HistoryStep &st)
 // ---------------------------------------------------------------------------
 // recording
 
+namespace {
+
+[[gnu::noinline]] void journalCellsInRecords(Workbook &wb, int s, const Rect &area)
+{
+    if (area.col1 == area.col2 && area.row1 == area.row2 && !area.allColumns() && !area.allRows()) {
+        CellSnapshot snap;
+        snapshotCell(snap, E::sheet(wb, s), s, area.col1, area.row1);
+        add(wb, std::make_unique<CellRecord>(std::move(snap)));
+    } else
+        add(wb, std::make_unique<CellsRecord>(s, area, copyCells(wb.sheet(s), area)));
+}
+
+} // namespace
+
 void journalCells(Workbook &wb, int s, const Rect &area)
 {
     if (!recording(wb) || !wb.validSheet(s) || area.empty())
         return;
-    if (!area.allColumns() && !area.allRows() && area.col1 == area.col2 && area.row1 == area.row2) {
-        History &h = J::history(wb);
-        HistoryRecordPtr r = h.spareCell ? std::move(h.spareCell) : std::make_unique<CellRecord>(s, 0, 0);
-        static_cast<CellRecord &>(*r).copy(wb.sheet(s), s, area.col1, area.row1);
-        add(wb, std::move(r));
-    } else
-        add(wb, std::make_unique<CellsRecord>(s, area, copyCells(wb.sheet(s), area)));
+    // The first change of a step, to one cell: kept in the step itself.
+    History &h = J::history(wb);
+    HistoryStep &open = h.open ? *h.open : startStep(wb);
+    if (area.col1 == area.col2 && area.row1 == area.row2 && area.col1 >= 0 && area.row1 >= 0 &&
+        open.records.empty() && open.cell.empty()) [[likely]] {
+        snapshotCell(open.cell, *J::sheets(wb)[size_t(s)], s, area.col1, area.row1);
+        return;
+    }
+    journalCellsInRecords(wb, s, area);
 }
 
 void journalColumns(Workbook &wb, int s, int c1, int c2)
@@ -995,6 +1033,7 @@ void journalTransfer(Workbook &wb, int s, bool columns, int from, int count, int
 void Workbook::setHistoryEnabled(bool on)
 {
     history_->enabled = on;
+    J::updateGate(*this);
     if (!on)
         clearHistory();
 }
@@ -1004,39 +1043,30 @@ bool Workbook::historyEnabled() const
     return history_->enabled;
 }
 
-void Workbook::beginStep()
+void Workbook::openStep()
 {
-    History &h = *history_;
-    if (h.depth++ == 0 && h.enabled && h.paused == 0 && !h.applying)
-        openStep(*this);
+    startStep(*this);
 }
 
-void Workbook::endStep()
+void Workbook::closeStep()
 {
     History &h = *history_;
-    if (h.depth == 0 || --h.depth > 0 || !h.isOpen)
-        return;
-    h.isOpen = false;
-    HistoryStep &open = h.open;
-    if (open.records.empty()) {
-        open.before.reset();
+    steps_.open = false;
+    HistoryStep &step = *h.open;
+    h.open = nullptr;
+    if (step.records.empty() && step.cell.empty()) {
+        step.before.reset();
         return;
     }
-    if (!showsView(*this, *open.before))
-        open.after = viewNow(*this);
-    if (!h.redo.empty()) {
-        for (const HistoryStep &st : h.redo)
-            h.bytes -= st.bytes;
-        h.redo.clear();
-    }
-    // Into the slot at the back of the ring; the slot's emptied record list
-    // stays with the open step for the next one.
-    HistoryStep &step = h.undo.push_back();
+    // While the step is open nothing else captures a view: the last one
+    // is the step's first.
+    if (!showsLastView(*this, h)) [[unlikely]]
+        step.after = viewNow(*this);
+    if (!h.redo.empty()) [[unlikely]]
+        dropRedo(h);
     step.id = h.nextId++;
-    step.records.swap(open.records);
-    step.before = std::move(open.before);
-    step.after = std::move(open.after);
     step.bytes = stepBytes(step);
+    h.undo.commit();
     h.bytes += step.bytes;
     h.position = step.id;
     // The changes themselves set the modified flag; a command that restores
@@ -1047,11 +1077,13 @@ void Workbook::endStep()
 Workbook::HistoryPause::HistoryPause(Workbook &wb) : wb_(wb)
 {
     ++wb_.history_->paused;
+    J::updateGate(wb_);
 }
 
 Workbook::HistoryPause::~HistoryPause()
 {
     --wb_.history_->paused;
+    J::updateGate(wb_);
 }
 
 bool Workbook::canUndo() const
@@ -1066,7 +1098,7 @@ bool Workbook::canRedo() const
 
 bool Workbook::undo()
 {
-    if (history_->depth > 0 || history_->undo.empty())
+    if (steps_.depth > 0 || history_->undo.empty())
         return false;
     applyStep(true);
     return true;
@@ -1074,7 +1106,7 @@ bool Workbook::undo()
 
 bool Workbook::redo()
 {
-    if (history_->depth > 0 || history_->redo.empty())
+    if (steps_.depth > 0 || history_->redo.empty())
         return false;
     applyStep(false);
     return true;
@@ -1099,10 +1131,18 @@ void Workbook::applyStep(bool undoing)
     counter.reserve(step.records.size());
     {
         struct Applying {
-            History &h;
-            explicit Applying(History &hist) : h(hist) { h.applying = true; }
-            ~Applying() { h.applying = false; }
-        } applying(h);
+            Workbook &wb;
+            explicit Applying(Workbook &w) : wb(w)
+            {
+                J::history(wb).applying = true;
+                J::updateGate(wb);
+            }
+            ~Applying()
+            {
+                J::history(wb).applying = false;
+                J::updateGate(wb);
+            }
+        } applying(*this);
         for (size_t i = step.records.size(); i-- > 0;) {
             int s = 0;
             Rect a;
@@ -1113,9 +1153,14 @@ void Workbook::applyStep(bool undoing)
             counter.push_back(step.records[i]->apply(*this));
             step.records[i].reset();
         }
+        if (!step.cell.empty()) {
+            areas.emplace_back(step.cell.sheet, Rect::cell(step.cell.col, step.cell.row));
+            swapCell(E::sheet(*this, step.cell.sheet), step.cell);
+        }
         const ViewRef &view = undoing || !step.after ? step.before : step.after;
         restoreView(*this, *view);
         h.lastView = view;
+        rememberStamps(*this, h);
     }
     step.records = std::move(counter);
     step.bytes = stepBytes(step);
@@ -1175,12 +1220,14 @@ void Workbook::afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool
 void Workbook::clearHistory()
 {
     History &h = *history_;
+    // The open step's slot first: it moves with the ring's size.
+    if (h.open) {
+        StepRing::release(*h.open);
+        h.open = nullptr;
+        steps_.open = false;
+    }
     h.undo.clear();
     h.redo.clear();
-    h.isOpen = false;
-    h.open.records.clear();
-    h.open.before.reset();
-    h.open.after.reset();
     h.bytes = 0;
     h.base = h.nextId++;
     h.position = h.base;

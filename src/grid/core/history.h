@@ -51,9 +51,6 @@ public:
         (void)area;
         return false;
     }
-    // True for a record of a single cell, which the history keeps for the
-    // next step once its own step is dropped.
-    virtual bool singleCell() const { return false; }
 };
 using HistoryRecordPtr = std::unique_ptr<HistoryRecord>;
 
@@ -64,42 +61,96 @@ using HistoryRecordPtr = std::unique_ptr<HistoryRecord>;
 class ViewRef {
 public:
     ViewRef() = default;
-    explicit ViewRef(BookView v) : p_(new Shared{std::move(v), 1}) {}
+    explicit ViewRef(BookView v) : p_(new Shared{std::move(v), 1, 0})
+    {
+        for (const auto &sv : p_->view.sheets)
+            p_->bytes += sizeof(sv) + sv.more.capacity() * sizeof(Rect);
+    }
     ViewRef(const ViewRef &o) : p_(o.p_)
     {
         if (p_)
             ++p_->refs;
     }
     ViewRef(ViewRef &&o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-    ViewRef &operator=(ViewRef o) noexcept
+    ViewRef &operator=(const ViewRef &o) noexcept
     {
-        std::swap(p_, o.p_);
+        if (p_ == o.p_)
+            return *this;
+        if (o.p_)
+            ++o.p_->refs;
+        reset();
+        p_ = o.p_;
+        return *this;
+    }
+    ViewRef &operator=(ViewRef &&o) noexcept
+    {
+        if (this != &o) {
+            reset();
+            p_ = o.p_;
+            o.p_ = nullptr;
+        }
         return *this;
     }
     ~ViewRef() { reset(); }
     void reset()
     {
-        if (p_ && --p_->refs == 0)
-            delete p_;
-        p_ = nullptr;
+        if (p_) {
+            if (--p_->refs == 0)
+                destroy();
+            p_ = nullptr;
+        }
     }
     explicit operator bool() const { return p_ != nullptr; }
     const BookView &operator*() const { return p_->view; }
     const BookView *operator->() const { return &p_->view; }
     bool operator==(const ViewRef &o) const { return p_ == o.p_; }
+    // Memory of the view's sheets (counted with each step that shares it:
+    // it is small).
+    size_t bytes() const { return p_ ? p_->bytes : 0; }
 
 private:
     struct Shared {
         BookView view;
         size_t refs;
+        size_t bytes;
     };
+    [[gnu::noinline]] void destroy() { delete p_; }
     Shared *p_ = nullptr;
+};
+
+// One cell as it was before a change, or as a redo puts it back.
+struct CellSnapshot {
+    int sheet = -1;          // -1: holds nothing
+    int col = 0, row = 0;
+    bool present = false;    // false: there was no cell
+    Cell cell;
+    std::unique_ptr<CellExtras> extras;
+
+    bool empty() const { return sheet < 0; }
+    // A snapshot of no cell holds nothing on the heap: only a present one
+    // needs freeing.
+    void reset()
+    {
+        sheet = -1;
+        if (present) {
+            present = false;
+            cell = Cell();
+        }
+        if (extras)
+            extras.reset();
+    }
 };
 
 struct HistoryStep {
     uint64_t id = 0;
     std::vector<HistoryRecordPtr> records;   // applied from the back
+    // A step that changed one cell only (typing, a program writing cell
+    // after cell) keeps it here, with no records: such a step allocates
+    // nothing and calls nothing virtual.
+    CellSnapshot cell;
     size_t bytes = 0;
+    // The view the step starts from. An empty slot of the ring may still
+    // hold the one of the step it held last.
     ViewRef before;
     ViewRef after;   // empty: the same as before
 };
@@ -107,7 +158,9 @@ struct HistoryStep {
 // The undo steps, oldest first, in a ring of slots: dropping the oldest step
 // empties its slot but keeps the capacity of its record list for the step
 // that takes the slot next, so a full history recording cell after cell
-// allocates no lists.
+// allocates no lists. The step being recorded is kept in the slot after the
+// newest (`next`) and becomes the newest when it is committed: a finished
+// step is not moved anywhere.
 class StepRing {
 public:
     size_t size() const { return size_; }
@@ -118,20 +171,30 @@ public:
     HistoryStep &operator[](size_t i)
     {
         i += head_;
-        return slots_[i >= slots_.size() ? i - slots_.size() : i];
+        return slots_[i >= cap_ ? i - cap_ : i];
     }
+    // The slot after the newest step (empty unless a step is being
+    // recorded in it). Stays where it is until the ring grows, which only
+    // next() and push_back() do.
+    HistoryStep &next()
+    {
+        if (size_ == cap_)
+            grow();
+        return (*this)[size_];
+    }
+    // The step in `next` becomes the newest.
+    void commit() { ++size_; }
     // An empty step at the back.
     HistoryStep &push_back()
     {
-        if (size_ == slots_.size())
-            grow();
+        HistoryStep &st = next();
         ++size_;
-        return back();
+        return st;
     }
     void pop_front()
     {
-        release(front());
-        head_ = head_ + 1 == slots_.size() ? 0 : head_ + 1;
+        drop(front());
+        head_ = head_ + 1 == cap_ ? 0 : head_ + 1;
         --size_;
     }
     void pop_back()
@@ -145,25 +208,37 @@ public:
             pop_back();
     }
 
-private:
     static void release(HistoryStep &st)
     {
-        st.records.clear();
+        drop(st);
         st.before.reset();
-        st.after.reset();
-        st.bytes = 0;
-        st.id = 0;
     }
-    void grow()
+    // Empties a slot for reuse, except for the view the step started from:
+    // that is small, and the next step in the slot usually starts from the
+    // same one (see HistoryStep::before).
+    static void drop(HistoryStep &st)
     {
-        std::vector<HistoryStep> bigger(std::max<size_t>(8, slots_.size() * 2));
+        if (!st.records.empty()) [[unlikely]]
+            clearRecords(st);
+        if (st.cell.present || st.cell.extras) [[unlikely]]
+            st.cell.reset();
+        st.cell.sheet = -1;
+        st.after.reset();
+    }
+
+private:
+    [[gnu::noinline]] static void clearRecords(HistoryStep &st) { st.records.clear(); }
+    [[gnu::noinline]] void grow()
+    {
+        std::vector<HistoryStep> bigger(std::max<size_t>(8, cap_ * 2));
         for (size_t i = 0; i < size_; ++i)
             bigger[i] = std::move((*this)[i]);
         slots_ = std::move(bigger);
+        cap_ = slots_.size();
         head_ = 0;
     }
     std::vector<HistoryStep> slots_;
-    size_t head_ = 0, size_ = 0;
+    size_t cap_ = 0, head_ = 0, size_ = 0;
 };
 
 class History {
@@ -172,7 +247,6 @@ public:
     static constexpr size_t kDefaultMaxBytes = size_t(64) << 20;
 
     bool enabled = false;
-    int depth = 0;          // open steps (nested opens join the outer one)
     int paused = 0;
     bool applying = false;
     size_t maxSteps = kDefaultMaxSteps;
@@ -180,19 +254,20 @@ public:
 
     StepRing undo;                   // back: newest
     std::vector<HistoryStep> redo;   // back: the next to redo
-    // The step being recorded; between steps it keeps its record list
-    // (emptied) for the next one.
-    HistoryStep open;
-    bool isOpen = false;
-    ViewRef lastView;                // the view captured last
-    HistoryRecordPtr spareCell;      // a single-cell record to reuse
+    // The step being recorded (in undo.next()), or null.
+    HistoryStep *open = nullptr;
+    // The view captured last, and the active sheet and the sheets' view
+    // stamps it was captured with: while they are the same, so is the view.
+    ViewRef lastView;
+    int lastActive = -1;
+    std::vector<uint64_t> lastStamps;
     uint64_t nextId = 1;
     uint64_t base = 0;       // state with every kept step undone
     uint64_t position = 0;   // newest applied step (or base)
     uint64_t saved = 0;      // state last marked saved; 0 when none is kept
     size_t bytes = 0;        // of the kept steps
 
-    bool recording() const { return enabled && depth > 0 && paused == 0 && !applying; }
+    bool recordable() const { return enabled && paused == 0 && !applying; }
 };
 
 // Records made by the workbook's changes; each does nothing unless the

@@ -9,6 +9,7 @@
 #include "grid/core/merge_index.h"
 #include "grid/core/style_table.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -115,6 +116,10 @@ public:
     int activeCol() const { return activeCol_; }
     int activeRow() const { return activeRow_; }
     uint64_t changeCounter() const { return counter_; }
+    // Changes whenever the selection or the active cell may have changed;
+    // no two sheets (nor a sheet and its copy) ever share a value, so equal
+    // stamps mean an unchanged view of the same sheet.
+    uint64_t viewStamp() const { return viewStamp_.value; }
 
     // Consistency check for tests: cell store, extras table and merge index.
     std::string check() const;
@@ -143,6 +148,23 @@ private:
     int activeCol_ = 0;
     int activeRow_ = 0;
     uint64_t counter_ = 0;
+    struct ViewStamp {
+        uint64_t value = next();
+        ViewStamp() = default;
+        ViewStamp(const ViewStamp &) : value(next()) {}
+        ViewStamp &operator=(const ViewStamp &)
+        {
+            value = next();
+            return *this;
+        }
+        void bump() { value = next(); }
+        static uint64_t next()
+        {
+            static std::atomic<uint64_t> counter{1};
+            return counter.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    ViewStamp viewStamp_;
 };
 
 template <class F>

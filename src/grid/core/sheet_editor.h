@@ -87,9 +87,22 @@ public:
     static MergeIndex &merges(Sheet &sh) { return sh.merges_; }
     static StyleId &sheetStyle(Sheet &sh) { return sh.sheetStyle_; }
     static std::map<MemberId, Variant> &settings(Sheet &sh) { return sh.settings_; }
-    static std::vector<Rect> &selection(Sheet &sh) { return sh.selection_; }
-    static int &activeCol(Sheet &sh) { return sh.activeCol_; }
-    static int &activeRow(Sheet &sh) { return sh.activeRow_; }
+    // Any write access to the view state takes a new view stamp.
+    static std::vector<Rect> &selection(Sheet &sh)
+    {
+        sh.viewStamp_.bump();
+        return sh.selection_;
+    }
+    static int &activeCol(Sheet &sh)
+    {
+        sh.viewStamp_.bump();
+        return sh.activeCol_;
+    }
+    static int &activeRow(Sheet &sh)
+    {
+        sh.viewStamp_.bump();
+        return sh.activeRow_;
+    }
     static int &colCount(Sheet &sh) { return sh.colCount_; }
     static int &rowCount(Sheet &sh) { return sh.rowCount_; }
     static double &defaultWidth(Sheet &sh) { return sh.defaultWidth_; }

@@ -212,8 +212,16 @@ public:
     // Loading (replaceContent) and clearAll start a new history.
     void setHistoryEnabled(bool on);
     bool historyEnabled() const;
-    void beginStep();
-    void endStep();
+    void beginStep()
+    {
+        if (steps_.depth++ == 0 && steps_.record)
+            openStep();
+    }
+    void endStep()
+    {
+        if (steps_.depth > 0 && --steps_.depth == 0 && steps_.open)
+            closeStep();
+    }
     class UndoStep {
     public:
         explicit UndoStep(Workbook &wb) : wb_(wb) { wb_.beginStep(); }
@@ -298,6 +306,15 @@ private:
     private:
         Workbook &wb_;
     };
+    // What every change consults of the history, kept here so that opening
+    // and closing the step around a change is a count when nothing records.
+    struct StepGate {
+        int depth = 0;         // open steps (nested opens join the outer one)
+        bool record = false;   // the history is on, not paused, not being applied
+        bool open = false;     // a step is being recorded
+    };
+    void openStep();
+    void closeStep();
     void applyStep(bool undoing);
     void afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool everything);
     // Structure edits without the calculator or notifications.
@@ -330,6 +347,7 @@ private:
     const TextMeasurer *measurer_ = nullptr;
     NumberLocale locale_ = NumberLocale::russian();
     std::unique_ptr<History> history_;
+    StepGate steps_;
 };
 
 } // namespace grid

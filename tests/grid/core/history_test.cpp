@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -115,6 +116,50 @@ TEST_P(RandomSequences, ANewChangeAfterUndoDropsWhatCouldBeRedone)
     EXPECT_EQ(wb.value(0, 0, 0).text, "новое");
     undoAll(wb);
     EXPECT_EQ(historytest::difference(historytest::settled(wb), before), "");
+}
+
+// Taken back one at a time, every step gives the workbook as it was just
+// before it, and repeated, as it was just after; the user also moves the
+// selection and the active sheet between the steps, outside of any step.
+TEST_P(RandomSequences, EachStepUndoneAndRedoneAlone)
+{
+    const Sequence seq = GetParam();
+    Book book;
+    Workbook &wb = book.wb;
+    const std::vector<uint8_t> bytes = randomBytes(seq.seed ^ 0x1f2e3d4c, size_t(seq.steps) * 44);
+    Bytes b(bytes.data(), bytes.size());
+    std::vector<std::string> before, after;
+    // A snapshot per step: shorter sequences keep the test quick.
+    for (int i = 0; i < std::min(seq.steps, 25) && !b.empty(); ++i) {
+        if (b.pick(3) == 0) {
+            const int s = b.pick(wb.sheetCount());
+            wb.select(s, historytest::area(b));
+            if (b.pick(2))
+                wb.setActiveSheet(s);
+        }
+        std::string prior = historytest::settled(wb);
+        const size_t count = wb.undoCount();
+        historytest::step(wb, b);
+        if (wb.undoCount() > count) {
+            before.push_back(std::move(prior));
+            after.push_back(historytest::settled(wb));
+        }
+        // Large snapshots (a whole column filled) would only slow it down.
+        size_t cells = 0;
+        for (int s = 0; s < wb.sheetCount(); ++s)
+            cells += wb.sheet(s).cellCount();
+        if (cells > 2000)
+            break;
+    }
+    ASSERT_EQ(wb.undoCount(), before.size());
+    for (size_t i = before.size(); i-- > 0;) {
+        ASSERT_TRUE(wb.undo());
+        ASSERT_EQ(historytest::difference(historytest::settled(wb), before[i]), "") << "undo of step " << i;
+    }
+    for (size_t i = 0; i < after.size(); ++i) {
+        ASSERT_TRUE(wb.redo());
+        ASSERT_EQ(historytest::difference(historytest::settled(wb), after[i]), "") << "redo of step " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSequences,

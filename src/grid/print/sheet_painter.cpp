@@ -3,6 +3,8 @@
 #include "grid/core/cell_type_rules.h"
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
+#include "grid/render/borders.h"
+#include "grid/render/cell_rules.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -16,35 +18,6 @@
 namespace grid::print {
 
 namespace m = grid::member;
-
-QColor toQColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-QColor toGrey(const QColor &c)
-{
-    const int g = qGray(c.rgb());
-    return QColor(g, g, g);
-}
-
-QPen borderPen(const BorderLine &line, bool colour, double unit)
-{
-    if (line.style == 0 || line.style == 6)
-        return QPen(Qt::NoPen);
-    QColor c = toQColor(line.color);
-    if (!colour)
-        c = toGrey(c);
-    const bool thin = line.style >= 11 && line.style <= 15;
-    const bool medium = line.style >= 7 && line.style <= 10;
-    QPen pen(c, (thin ? 0.5 : medium ? 1.5 : 1.0) * unit);
-    pen.setCapStyle(Qt::FlatCap);
-    switch (thin ? line.style - 10 : line.style) {
-    case 2: pen.setStyle(Qt::DashLine); break;
-    case 3: pen.setStyle(Qt::DotLine); break;
-    case 4: pen.setStyle(Qt::DashDotLine); break;
-    case 5: pen.setStyle(Qt::DashDotDotLine); break;
-    default: pen.setStyle(Qt::SolidLine);
-    }
-    return pen;
-}
 
 QFont pointFont(const FontSpec &spec, const QPaintDevice *device)
 {
@@ -232,7 +205,12 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
     auto cellRect = [&](const Rect &r) {
         return QRectF(QPointF(colX(r.col1), rowY(r.row1)), QPointF(colX(r.col2 + 1), rowY(r.row2 + 1)));
     };
-    auto colour = [&](uint32_t bgr) { return opt.colour ? toQColor(bgr) : toGrey(toQColor(bgr)); };
+    auto colour = [&](int64_t code, QColor fallback) {
+        const QColor c = render::toQColor(code, fallback);
+        return opt.colour ? c : toGrey(c);
+    };
+    // One device pixel in points: the thinnest line the device draws.
+    const double devicePixel = p.device() && p.device()->logicalDpiX() > 0 ? 72.0 / p.device()->logicalDpiX() : 1.0;
 
     const std::vector<Rect> merges = sheet.merges().overlapping(block);
     auto mergeOf = [&](int c, int r) -> const Rect * {
@@ -259,10 +237,11 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
                     continue;
                 area = *mr;
             }
-            const int64_t back = wb_.cellSetting(sheet_, area.col1, area.row1, m::BackColor).toInt();
-            if (back < 0 || uint32_t(back) == 0xFFFFFF)
+            const QColor back =
+                render::toQColor(wb_.cellSetting(sheet_, area.col1, area.row1, m::BackColor).toInt());
+            if (!back.isValid() || back == QColor(Qt::white))
                 continue;
-            p.fillRect(cellRect(area), colour(uint32_t(back)));
+            p.fillRect(cellRect(area), opt.colour ? back : toGrey(back));
         }
     }
 
@@ -352,7 +331,7 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
         const double pad = 2.0;
         QRectF inner = rect.adjusted(pad, 0.5, -pad, -0.5);
         p.setFont(font);
-        p.setPen(colour(spec.color));
+        p.setPen(colour(int64_t(spec.color), Qt::black));
         QFontMetricsF fm(font, p.device());
 
         if (orientation != 0) {
@@ -391,7 +370,8 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
         const double need = fm.horizontalAdvance(qtext);
         QRectF textRect = inner;
         const bool isMerged = area.col1 != area.col2 || area.row1 != area.row2;
-        if (need > inner.width() && overflow && !isMerged && !ellipsis) {
+        const ValueKind kind = wb_.value(sheet_, c, r).kind;
+        if (need > inner.width() && overflow && !isMerged && render::runsIntoNeighbours(kind, type, wrap, orientation)) {
             // Extend over empty neighbours within the block.
             double extra = need - inner.width();
             if (h == 0 || h == 2) {
@@ -411,7 +391,9 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
             }
         }
         QString shown = qtext;
-        if (ellipsis && need > textRect.width())
+        if (render::showsNumber(kind, type))
+            shown = render::numberThatFits(qtext, need, inner.width(), fm);
+        else if (ellipsis && need > textRect.width() && textRect == inner)
             shown = fm.elidedText(qtext, Qt::ElideRight, textRect.width());
         p.save();
         p.setClipRect(textRect.adjusted(-pad, 0, pad, 0), Qt::IntersectClip);
@@ -425,7 +407,7 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
     auto drawEdge = [&](const BorderLine &line, QPointF a, QPointF b) {
         if (line.style == 0 || line.style == 6)
             return;
-        p.setPen(borderPen(line, opt.colour));
+        p.setPen(render::borderPen(line, 0.75, devicePixel, opt.colour));
         p.drawLine(a, b);
     };
     for (int r = block.row1; r <= block.row2; ++r) {

@@ -7,6 +7,7 @@
 
 #include "grid/core/cell_types.h"
 #include "grid/print/pagination.h"
+#include "grid/render/colors.h"
 
 #include <QColor>
 #include <QImage>
@@ -27,13 +28,8 @@ struct Picture;
 
 namespace grid::print {
 
-QColor toQColor(uint32_t bgr);
-// Grey of the same lightness, for printing without colour.
-QColor toGrey(const QColor &c);
-// The pen of a border line style code (0 and 6: none; 1-5 solid, dash, dot,
-// dash-dot, dash-dot-dot; 11-15 the thin ones; 7-10 a medium solid line).
-// `unit` is the painter's size of one point.
-QPen borderPen(const BorderLine &line, bool colour, double unit = 1.0);
+// Colours and border pens come from grid/render (the screen uses the same).
+using render::toGrey;
 // A font of `points` size that measures `points` painter units on a painter
 // whose unit is one point on `device`.
 QFont pointFont(const FontSpec &spec, const QPaintDevice *device);

@@ -3,6 +3,8 @@
 
 #include "grid/core/cell_format.h"
 #include "grid/core/cell_type_traits.h"
+#include "grid/render/borders.h"
+#include "grid/render/cell_rules.h"
 #include "grid/widget/grid_units.h"
 
 #include <QFontMetrics>
@@ -317,8 +319,17 @@ private:
         // rectangle, and clipped only when it does not fit.
         const QFontMetrics &fm = *l.fm;
         const QRect box = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
-        if (l.ellipsis && (width < 0 ? looks_.textRun(l, text).width : width) > box.width() && clip == area)
-            text = fm.elidedText(text, Qt::ElideRight, std::max(0, box.width()));
+        if (width < 0)
+            width = looks_.textRun(l, text).width;
+        if (width > box.width() && clip == area) {
+            // A number that does not fit shows as '#'s; a text is cut, with
+            // an ellipsis when the cell asks for one.
+            const Cell *cell = sh_.cell(c, r);
+            if (cell && render::showsNumber(cell->kind(), l.cellType))
+                text = render::numberThatFits(text, width, std::max(0, box.width()), QFontMetricsF(l.font));
+            else if (l.ellipsis)
+                text = fm.elidedText(text, Qt::ElideRight, std::max(0, box.width()));
+        }
         const TextRun &run = looks_.textRun(l, text);
         width = run.width;
         const int x = l.hAlign == 1 ? box.right() + 1 - width
@@ -366,8 +377,7 @@ private:
                 QRect clip = area;
                 QString text = QString::fromStdString(wb_.displayText(s_, cs.index, rs.index));
                 int width = -1;
-                if (overflow && !l.wordWrap && l.orientation == 0 && !cellTypeTraits(l.cellType).numberFormat &&
-                    cell->kind() == ValueKind::Text &&
+                if (overflow && render::runsIntoNeighbours(cell->kind(), l.cellType, l.wordWrap, l.orientation) &&
                     ((j + 1 < nc() && emptyAt(i, j + 1)) || (j > 0 && emptyAt(i, j - 1)))) {
                     width = looks_.textRun(l, text).width;
                     if (width + 2 * kTextPadX > area.width())
@@ -421,7 +431,7 @@ private:
         const int c = src->col(), r = rs.index;
         const CellLook &l = looks_.look(wb_, s_, c, r);
         const bool runs = fromLeft ? (l.hAlign == 0 || l.hAlign == 2) : (l.hAlign == 1 || l.hAlign == 2);
-        if (!runs || l.wordWrap || l.orientation != 0 || cellTypeTraits(l.cellType).numberFormat || l.cellType != celltype::Edit)
+        if (!runs || !render::runsIntoNeighbours(src->kind(), l.cellType, l.wordWrap, l.orientation))
             return;
         const int lo = fromLeft ? c : edge.index, hi = fromLeft ? edge.index : c;
         if (!sh_.merges().overlapping(Rect{lo, r, hi, r}).empty())
@@ -493,7 +503,7 @@ private:
         auto line = [&](const BorderLine &b, QPoint a, QPoint z) {
             if (b.style == 0 || b.style == 6)
                 return;
-            p_.setPen(borderPen(b));
+            p_.setPen(render::borderPen(b));
             penSet_ = false;
             p_.drawLine(a, z);
         };
@@ -669,31 +679,6 @@ QString headerLabel(int index0, int content)
     if (content == 2)
         return QString::fromStdString(columnName(index0 + 1));
     return {};
-}
-
-QPen borderPen(const BorderLine &line)
-{
-    QColor color = units::toQColor(int64_t(line.color), Qt::black);
-    QPen pen(color, 1);
-    pen.setCapStyle(Qt::FlatCap);
-    switch (line.style) {
-    case 0:
-    case 6: return QPen(Qt::NoPen);
-    case 1: break;
-    case 2: pen.setStyle(Qt::DashLine); break;
-    case 3: pen.setStyle(Qt::DotLine); break;
-    case 4: pen.setStyle(Qt::DashDotLine); break;
-    case 5: pen.setStyle(Qt::DashDotDotLine); break;
-    case 7: pen.setWidth(2); break;
-    case 8: pen.setWidth(3); break;
-    case 11: color.setAlpha(160); pen.setColor(color); break;
-    case 12: pen.setDashPattern({2, 2}); break;
-    case 13: pen.setDashPattern({1, 2}); break;
-    case 14: pen.setDashPattern({3, 2, 1, 2}); break;
-    case 15: pen.setDashPattern({3, 2, 1, 2, 1, 2}); break;
-    default: pen.setWidth(2); break;
-    }
-    return pen;
 }
 
 void paintGrid(QPainter &p, const Workbook &wb, int s, const GridGeometry &g, LookCache &looks,

@@ -29,9 +29,6 @@ struct PaintOptions {
 void paintGrid(QPainter &p, const Workbook &wb, int sheet, const GridGeometry &g, LookCache &looks,
                const QRect &dirty, const PaintOptions &opt);
 
-// The pen of a border style code; Qt::NoPen for "no line" and "empty".
-QPen borderPen(const BorderLine &line);
-
 // Header label of a column (row) by the header content code: 0 nothing,
 // 1 numbers, 2 letters.
 QString headerLabel(int index0, int content);

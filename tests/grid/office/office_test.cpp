@@ -77,6 +77,28 @@ TEST_P(RoundTrip, SampleWorkbookKeepsValuesLooksAndStructure)
     EXPECT_EQ(back.check(), "");
 }
 
+// System colours (a form's field colours often are) leave as the colours the
+// grid shows for them, in the cell's fill, its text and its borders.
+TEST_P(RoundTrip, SystemColoursTravelAsTheColoursTheyShow)
+{
+    TempDir dir;
+    Workbook wb;
+    wb.setValue(0, 0, 0, CellValue::ofText("поле"));
+    wb.setCellSetting(0, Rect::cell(0, 0), member::BackColor, int64_t(0x80000018));   // tooltip background
+    wb.setCellSetting(0, Rect::cell(0, 0), member::ForeColor, int64_t(0x80000010));   // button shadow
+    wb.setCellSetting(0, Rect::cell(1, 0), member::BackColor, int64_t(0x80000005));   // window background
+    wb.setBorder(0, Rect::cell(2, 0), border::Bottom, BorderLine{1, 0x8000000D});     // highlight
+    const std::string path = dir.file(std::string("system.") + GetParam().ext);
+    std::string error;
+    ASSERT_TRUE(office::exportExcel(wb, path, &error)) << error;
+    Workbook back;
+    ASSERT_TRUE(office::importExcel(back, path, &error)) << error;
+    EXPECT_EQ(back.cellSetting(0, 0, 0, member::BackColor).toInt(), 0xE1FFFF);   // 255, 255, 225
+    EXPECT_EQ(back.cellSetting(0, 0, 0, member::ForeColor).toInt(), 0xA0A0A0);
+    EXPECT_EQ(back.cellSetting(0, 1, 0, member::BackColor).toInt(), 0xFFFFFF);
+    EXPECT_EQ(back.border(0, 2, 0, border::Bottom).color, 0xD77800u);            // 0, 120, 215
+}
+
 // Every double reads back as the same bits, also the ones that a 15- or
 // 16-digit decimal text would change.
 TEST_P(RoundTrip, NumbersTravelExactly)

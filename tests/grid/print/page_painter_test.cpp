@@ -141,6 +141,46 @@ TEST(PagePixels, FillsFollowTheColourSetting)
     EXPECT_EQ(c.green(), c.blue());
 }
 
+// A system colour prints as the colour the screen shows for it; a long text
+// runs into its empty neighbour, a long number never does (it shows '#'s).
+TEST(PagePixels, SystemColoursAndCutNumbersPrintAsTheyShow)
+{
+    Workbook wb;
+    wb.setStoredText(0, Rect::cell(0, 0), "поле");
+    wb.setCellSetting(0, Rect::cell(0, 0), m::BackColor, int64_t(0x80000018));   // tooltip background
+    wb.setStoredText(0, Rect::cell(0, 1), "ЖЖЖЖ");
+    wb.setCellSetting(0, Rect::cell(0, 1), m::ForeColor, int64_t(0x8000000D));   // highlight blue
+    wb.setValue(0, 0, 2, grid::CellValue::ofNumber(123456789012345.0));
+    wb.setStoredText(0, Rect::cell(0, 3), "длинный текст уходит в соседнюю ячейку");
+    wb.setStoredText(0, Rect::cell(3, 0), "x");   // the printed block reaches past column B
+    grid::print::PagePainter pages(wb, 0);
+    grid::print::SheetGeometry geo(wb, 0, wb.textMeasurer());
+    const double left = pages.layout().printable.x, top = pages.layout().printable.y;
+    const QImage img = render(wb);
+    auto cellBox = [&](int c, int r) {
+        double x = left, y = top;
+        for (int i = 0; i < c; ++i)
+            x += geo.colWidth(i);
+        for (int i = 0; i < r; ++i)
+            y += geo.rowHeight(i);
+        return QRect(int(x) + 2, int(y) + 2, int(geo.colWidth(c)) - 4, int(geo.rowHeight(r)) - 4);
+    };
+    auto count = [&](const QRect &box, auto pred) {
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                n += pred(img.pixelColor(x, y));
+        return n;
+    };
+    EXPECT_EQ(img.pixelColor(cellBox(0, 0).bottomRight()), QColor(255, 255, 225));
+    EXPECT_GT(count(cellBox(0, 1), [](QColor c) { return c.blue() > 150 && c.red() < 100; }), 5);
+    EXPECT_EQ(count(cellBox(0, 1), [](QColor c) { return c.lightness() < 60; }), 0) << "no near-black text";
+    auto ink = [](QColor c) { return c.lightness() < 160; };
+    EXPECT_GT(count(cellBox(0, 2), ink), 0) << "the number shows as '#'s in its own cell";
+    EXPECT_EQ(count(cellBox(1, 2), ink), 0) << "a number does not run into its neighbour";
+    EXPECT_GT(count(cellBox(1, 3), ink), 0) << "a text does";
+}
+
 TEST(PrintMembers, PageCountOfTheAddressedSheet)
 {
     grid::GridControl grid;

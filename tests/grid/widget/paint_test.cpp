@@ -179,15 +179,28 @@ TEST_F(WidgetFixture, RedrawOffFreezesThePicture)
     EXPECT_EQ(shown.pixelColor(p), QColor(255, 0, 0));
 }
 
-TEST_F(WidgetFixture, BorderPensFollowTheStyleCodes)
+// The screen's side of the printed pixels test: system colours, and numbers
+// that never run into their neighbours.
+TEST_F(WidgetFixture, SystemColoursAndCutNumbersShow)
 {
-    EXPECT_EQ(borderPen({0, 0}).style(), Qt::NoPen);
-    EXPECT_EQ(borderPen({6, 0}).style(), Qt::NoPen);
-    EXPECT_EQ(borderPen({1, 0}).style(), Qt::SolidLine);
-    EXPECT_EQ(borderPen({2, 0}).style(), Qt::DashLine);
-    EXPECT_EQ(borderPen({3, 0}).style(), Qt::DotLine);
-    EXPECT_EQ(borderPen({12, 0}).style(), Qt::CustomDashLine);
-    EXPECT_EQ(borderPen({1, kRed}).color(), QColor(255, 0, 0));
+    wb().setStoredText(s(), Rect::cell(0, 0), "поле");
+    wb().setCellSetting(s(), Rect::cell(0, 0), member::BackColor, Variant(int64_t(0x80000018)));
+    wb().setValue(s(), 0, 2, CellValue::ofNumber(123456789012345.0));
+    wb().setStoredText(s(), Rect::cell(0, 3), "длинный текст уходит в соседнюю ячейку");
+    const QImage img = render();
+    const GridGeometry &g = grid->gridGeometry();
+    EXPECT_EQ(img.pixelColor(g.cellRect(0, 0).bottomRight() - QPoint(2, 2)), QColor(255, 255, 225));
+    auto inkIn = [&](QRect r) {
+        int n = 0;
+        r.adjust(2, 2, -2, -2);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += img.pixelColor(x, y).lightness() < 160;
+        return n;
+    };
+    EXPECT_GT(inkIn(g.cellRect(0, 2)), 0);
+    EXPECT_EQ(inkIn(g.cellRect(1, 2)), 0) << "a number does not run into its neighbour";
+    EXPECT_GT(inkIn(g.cellRect(1, 3)), 0) << "a text does";
 }
 
 TEST_F(WidgetFixture, TextsRunInFromCellsOutsideThePane)

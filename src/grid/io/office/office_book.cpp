@@ -3,6 +3,7 @@
 #include "grid/core/calculator.h"
 #include "grid/core/cell_format.h"
 #include "grid/core/cell_type_traits.h"
+#include "grid/core/colors.h"
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
 #include "grid/io/office/xls_formula.h"
@@ -142,17 +143,16 @@ Look lookAt(const Workbook &wb, int s, int c, int r)
 {
     Look l;
     auto get = [&](MemberId m) { return wb.cellSetting(s, c, r, m); };
+    // Colours are written as the colours they show: a system colour becomes
+    // the plain colour the grid paints for it.
     l.font = wb.font(s, c, r);
-    if (const Variant *v = ownSetting(wb, s, c, r, member::BackColor)) {
-        int64_t col = v->toInt();
-        l.fill = col < 0 ? kNoColor : uint32_t(col) & 0xFFFFFF;
-    }
+    l.font.color = resolveColor(int64_t(l.font.color), 0);
+    if (const Variant *v = ownSetting(wb, s, c, r, member::BackColor))
+        l.fill = resolveColor(v->toInt(), kNoColor);
     const int sides[4] = {border::Left, border::Right, border::Top, border::Bottom};
     for (int i = 0; i < 4; ++i) {
         BorderLine b = wb.border(s, c, r, sides[i]);
-        if (b.style == 0)
-            b.color = 0;
-        b.color &= 0xFFFFFF;
+        b.color = b.style == 0 ? 0 : resolveColor(int64_t(b.color), 0);
         l.border[i] = b;
     }
     if (ownSetting(wb, s, c, r, member::HAlign))

@@ -2,6 +2,7 @@
 
 #include "grid/core/cell_type_rules.h"
 #include "grid/core/member_ids.h"
+#include "grid/core/resolved_style.h"
 #include "grid/core/workbook.h"
 #include "grid/render/borders.h"
 #include "grid/render/cell_rules.h"
@@ -212,6 +213,8 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
     // One device pixel in points: the thinnest line the device draws.
     const double devicePixel = p.device() && p.device()->logicalDpiX() > 0 ? 72.0 / p.device()->logicalDpiX() : 1.0;
 
+    StyleResolver styles;
+    auto style = [&](int c, int r) -> const ResolvedStyle & { return styles.resolve(wb_, sheet_, c, r); };
     const std::vector<Rect> merges = sheet.merges().overlapping(block);
     auto mergeOf = [&](int c, int r) -> const Rect * {
         for (const Rect &mr : merges)
@@ -237,8 +240,7 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
                     continue;
                 area = *mr;
             }
-            const QColor back =
-                render::toQColor(wb_.cellSetting(sheet_, area.col1, area.row1, m::BackColor).toInt());
+            const QColor back = render::toQColor(style(area.col1, area.row1).backColor);
             if (!back.isValid() || back == QColor(Qt::white))
                 continue;
             p.fillRect(cellRect(area), opt.colour ? back : toGrey(back));
@@ -284,13 +286,14 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
                 return;
             area = *mr;
         }
+        const ResolvedStyle &st = style(c, r);
         const std::string text = wb_.displayText(sheet_, c, r);
-        const int type = wb_.cellType(sheet_, c, r);
+        const int type = st.cellType;
         if (type == celltype::OwnerDrawn && opt.ownerDraw) {
             const QRectF box = cellRect(area);
             p.save();
             p.setClipRect(box, Qt::IntersectClip);
-            opt.ownerDraw(c, r, p, box, int(wb_.cellSetting(sheet_, c, r, m::OwnerDrawKind).toInt()));
+            opt.ownerDraw(c, r, p, box, st.ownerDrawKind);
             p.restore();
         }
         if (type == celltype::CheckBox || type == celltype::Button) {
@@ -316,15 +319,15 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
         }
         if (text.empty())
             return;
-        const FontSpec spec = wb_.font(sheet_, c, r);
+        const FontSpec &spec = st.fontSpec;
         const QFont font = pointFont(spec, p.device());
-        const int h = effectiveHAlign(wb_, sheet_, c, r);
-        const int v = int(wb_.cellSetting(sheet_, c, r, m::VAlign).toInt());
-        const bool wrap = wb_.cellSetting(sheet_, c, r, m::WordWrap).toBool();
-        const bool ellipsis = wb_.cellSetting(sheet_, c, r, m::ShowEllipsis).toBool();
-        const int orientation = int(wb_.cellSetting(sheet_, c, r, m::Orientation).toInt());
+        const int h = st.hAlign;
+        const int v = st.vAlign;
+        const bool wrap = st.wordWrap;
+        const bool ellipsis = st.ellipsis;
+        const int orientation = st.orientation;
         QString qtext = QString::fromStdString(text);
-        if (type == celltype::Edit && wb_.cellSetting(sheet_, c, r, m::EditPassword).toBool())
+        if (st.password)
             qtext = QString(qtext.size(), QChar(0x2022));   // a password prints as dots
 
         QRectF rect = cellRect(area);
@@ -403,7 +406,10 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
 
     // Borders: each cell's right and bottom edge, and the left and top edges of
     // the block's first column and row. A side set on either neighbour shows.
-    auto side = [&](int c, int r, int which) { return wb_.border(sheet_, c, r, which); };
+    auto side = [&](int c, int r, int which) {
+        const int i = which == border::Left ? 0 : which == border::Right ? 1 : which == border::Top ? 2 : 3;
+        return style(c, r).border[i];
+    };
     auto drawEdge = [&](const BorderLine &line, QPointF a, QPointF b) {
         if (line.style == 0 || line.style == 6)
             return;

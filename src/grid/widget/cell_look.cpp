@@ -1,3 +1,4 @@
+#include "grid/core/resolved_style.h"
 #include "grid/widget/cell_look.h"
 
 #include "grid/core/cell_type_traits.h"
@@ -124,54 +125,27 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     if (it != map_.end())
         return it->second;
 
-    const StyleTable &st = wb.styles();
-    auto get = [&](MemberId m) -> Variant {
-        for (StyleId id : {cell, row, col, sheet})
-            if (const Variant *v = st.find(id, m))
-                return *v;
-        if (const MemberInfo *info = findMember(m))
-            return memberDefault(*info);
-        return Variant(int64_t(0));
-    };
+    // The engine's one resolution of the four levels (shared with paper and
+    // the office export); the screen adds its fonts and colours.
+    const ResolvedStyle st = resolveStyle(wb, cell, row, col, sheet);
     CellLook l;
-    int64_t back = get(member::BackColor).toInt();
-    l.back = units::toQColor(back, Qt::white);
-    for (StyleId id : {cell, row, col, sheet})
-        l.backSet = l.backSet || st.find(id, member::BackColor) != nullptr;
-    l.fontSpec.name = get(member::FontName).toString();
-    l.fontSpec.size = get(member::FontSize).toDouble();
-    l.fontSpec.bold = get(member::FontBold).toBool();
-    l.fontSpec.italic = get(member::FontItalic).toBool();
-    l.fontSpec.underline = get(member::FontUnderline).toBool();
-    l.fontSpec.strikeOut = get(member::FontStrikeOut).toBool();
-    l.fontSpec.color = uint32_t(get(member::ForeColor).toInt());
+    l.back = units::toQColor(st.backColor, Qt::white);
+    l.backSet = st.backSet;
+    l.fontSpec = st.fontSpec;
     l.font = toQFont(l.fontSpec);
     l.fm.emplace(l.font);
-    l.fore = units::toQColor(int64_t(get(member::ForeColor).toInt()), Qt::black);
-    l.hAlign = int(get(member::HAlign).toInt());
-    l.vAlign = int(get(member::VAlign).toInt());
-    l.wordWrap = get(member::WordWrap).toBool();
-    l.ellipsis = get(member::ShowEllipsis).toBool();
-    l.orientation = int(get(member::Orientation).toInt());
-    l.cellType = int(get(member::CellType).toInt());
-    if (l.cellType == celltype::Edit) {
-        const int64_t charSet = get(member::EditCharSet).toInt();
-        l.editRules = get(member::EditMaxLength).toInt() > 0 || (charSet >= 1 && charSet <= 3);
-    }
-    // Numbers of the number types stand at the right unless an alignment is set.
-    bool alignSet = false;
-    for (StyleId id : {cell, row, col, sheet})
-        alignSet = alignSet || st.find(id, member::HAlign) != nullptr;
-    if (!alignSet)
-        l.hAlign = cellTypeTraits(l.cellType).defaultHAlign;
-    l.locked = get(member::Locked).toBool();
-    l.ownerDrawKind = int(get(member::OwnerDrawKind).toInt());
-    const MemberId keys[4][2] = {{key::BorderLeftStyle, key::BorderLeftColor},
-                                 {key::BorderRightStyle, key::BorderRightColor},
-                                 {key::BorderTopStyle, key::BorderTopColor},
-                                 {key::BorderBottomStyle, key::BorderBottomColor}};
+    l.fore = units::toQColor(int64_t(l.fontSpec.color), Qt::black);
+    l.hAlign = st.hAlign;
+    l.vAlign = st.vAlign;
+    l.wordWrap = st.wordWrap;
+    l.ellipsis = st.ellipsis;
+    l.orientation = st.orientation;
+    l.cellType = st.cellType;
+    l.editRules = st.editRules;
+    l.locked = st.locked;
+    l.ownerDrawKind = st.ownerDrawKind;
     for (int i = 0; i < 4; ++i)
-        l.border[i] = BorderLine{int(get(keys[i][0]).toInt()), uint32_t(get(keys[i][1]).toInt())};
+        l.border[i] = st.border[i];
     return map_.emplace(k, std::move(l)).first->second;
 }
 

@@ -319,18 +319,18 @@ private:
         // rectangle, and clipped only when it does not fit.
         const QFontMetrics &fm = *l.fm;
         const QRect box = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
-        if (width < 0)
-            width = looks_.textRun(l, text).width;
-        if (width > box.width() && clip == area) {
+        const TextRun *placed = &looks_.textRun(l, text);
+        if (placed->width > box.width() && clip == area) {
             // A number that does not fit shows as '#'s; a text is cut, with
             // an ellipsis when the cell asks for one.
             const Cell *cell = sh_.cell(c, r);
             if (cell && render::showsNumber(cell->kind(), l.cellType))
-                text = render::numberThatFits(text, width, std::max(0, box.width()), QFontMetricsF(l.font));
+                text = render::numberThatFits(text, placed->width, std::max(0, box.width()), QFontMetricsF(l.font));
             else if (l.ellipsis)
                 text = fm.elidedText(text, Qt::ElideRight, std::max(0, box.width()));
+            placed = &looks_.textRun(l, text);
         }
-        const TextRun &run = looks_.textRun(l, text);
+        const TextRun &run = *placed;
         width = run.width;
         const int x = l.hAlign == 1 ? box.right() + 1 - width
                       : l.hAlign == 2 ? box.left() + (box.width() - width) / 2 : box.left();

@@ -4,6 +4,7 @@
 #include "grid/core/cell_format.h"
 #include "grid/core/cell_type_traits.h"
 #include "grid/core/colors.h"
+#include "grid/core/resolved_style.h"
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
 #include "grid/io/office/xls_formula.h"
@@ -125,41 +126,27 @@ bool acceptMerge(const Rect &area, size_t &count, size_t &buckets)
 
 namespace {
 
-// The setting as one of the levels sets it, or null when none does.
-const Variant *ownSetting(const Workbook &wb, int s, int c, int r, MemberId m)
-{
-    const Sheet &sh = wb.sheet(s);
-    const StyleTable &st = wb.styles();
-    if (const Variant *v = st.find(sh.cellStyle(c, r), m))
-        return v;
-    if (const Variant *v = st.find(sh.rowStyle(r), m))
-        return v;
-    if (const Variant *v = st.find(sh.columnStyle(c), m))
-        return v;
-    return st.find(sh.sheetStyle(), m);
-}
-
-Look lookAt(const Workbook &wb, int s, int c, int r)
+Look lookAt(const Workbook &wb, StyleResolver &styles, int s, int c, int r)
 {
     Look l;
     auto get = [&](MemberId m) { return wb.cellSetting(s, c, r, m); };
+    const ResolvedStyle &st = styles.resolve(wb, s, c, r);
     // Colours are written as the colours they show: a system colour becomes
     // the plain colour the grid paints for it.
-    l.font = wb.font(s, c, r);
+    l.font = st.fontSpec;
     l.font.color = resolveColor(int64_t(l.font.color), 0);
-    if (const Variant *v = ownSetting(wb, s, c, r, member::BackColor))
-        l.fill = resolveColor(v->toInt(), kNoColor);
-    const int sides[4] = {border::Left, border::Right, border::Top, border::Bottom};
+    if (st.backSet)
+        l.fill = resolveColor(st.backColor, kNoColor);
     for (int i = 0; i < 4; ++i) {
-        BorderLine b = wb.border(s, c, r, sides[i]);
+        BorderLine b = st.border[i];
         b.color = b.style == 0 ? 0 : resolveColor(int64_t(b.color), 0);
         l.border[i] = b;
     }
-    if (ownSetting(wb, s, c, r, member::HAlign))
-        l.hAlign = std::clamp(int(get(member::HAlign).toInt()), 0, 2);
-    l.vAlign = std::clamp(int(get(member::VAlign).toInt()), 0, 2);
-    l.wrap = get(member::WordWrap).toBool();
-    l.cellType = int(get(member::CellType).toInt());
+    if (st.hAlignSet)
+        l.hAlign = std::clamp(st.hAlign, 0, 2);
+    l.vAlign = std::clamp(st.vAlign, 0, 2);
+    l.wrap = st.wordWrap;
+    l.cellType = st.cellType;
     switch (l.cellType) {
     case celltype::Number:
         l.decimals = int(get(member::StyleCode).toInt());
@@ -200,6 +187,7 @@ Book bookFromWorkbook(const Workbook &wb)
 {
     Book book;
     book.activeSheet = wb.activeSheet();
+    StyleResolver styles;
     for (int s = 0; s < wb.sheetCount(); ++s) {
         const Sheet &sh = wb.sheet(s);
         BookSheet bs;
@@ -256,7 +244,7 @@ Book bookFromWorkbook(const Workbook &wb)
             if (key != lastKey || lastLook == UINT32_MAX) {
                 auto it = memo.find(key);
                 if (it == memo.end())
-                    it = memo.emplace(key, book.addLook(lookAt(wb, s, c, r))).first;
+                    it = memo.emplace(key, book.addLook(lookAt(wb, styles, s, c, r))).first;
                 lastKey = key;
                 lastLook = it->second;
             }

@@ -3,8 +3,12 @@
 // panes, headers, fonts, colours, wrap, rotation, overflow and notes; with
 // "types", a sheet with a cell of every cell type and their settings.
 // "calendar" and "list" show the types sheet with that editor open.
-//   widget_screenshot OUT.png [types|calendar|list]
+// "looks" shows system colours and every border style, and writes the same
+// sheet as the print preview shows it at 100 % beside OUT.png
+// (OUT-preview.png).
+//   widget_screenshot OUT.png [types|calendar|list|looks]
 #include "grid/widget/TGridControl.h"
+#include "grid/widget/TGridPreview.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -158,6 +162,39 @@ void fillTypesSheet(Workbook &wb, int s)
             wb.setRowHeight(s, rr, rr, 16);
 }
 
+// System colours as backgrounds and text colours, every border style, a long
+// text and a long number.
+void fillLooksSheet(Workbook &wb, int s)
+{
+    wb.setColumnWidth(s, 0, 0, 26);
+    wb.setColumnWidth(s, 1, 3, 14);
+    const struct {
+        int64_t code;
+        const char *name;
+    } colours[] = {{0x80000018, "0x80000018 фон подсказки"}, {0x80000005, "0x80000005 фон окна"},
+                   {0x8000000F, "0x8000000F грань кнопки"},   {0x8000000D, "0x8000000D выделение"}};
+    int r = 0;
+    for (const auto &c : colours) {
+        wb.setValue(s, 0, r, CellValue::ofText(c.name));
+        wb.setCellSetting(s, Rect::cell(1, r), member::BackColor, Variant(c.code));
+        wb.setValue(s, 1, r, CellValue::ofText("фон"));
+        wb.setCellSetting(s, Rect::cell(2, r), member::ForeColor, Variant(c.code));
+        wb.setValue(s, 2, r, CellValue::ofText("текст"));
+        ++r;
+    }
+    ++r;
+    for (int style : {1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 7, 8}) {
+        wb.setValue(s, 0, r, CellValue::ofText("граница " + std::to_string(style)));
+        wb.setBorder(s, Rect{1, r, 2, r}, border::Bottom, BorderLine{style, 0});
+        r += 1;
+    }
+    ++r;
+    wb.setValue(s, 0, r, CellValue::ofText("Длинный текст уходит в пустых соседей"));
+    wb.setValue(s, 0, r + 1, CellValue::ofNumber(1234567890123456789.0));
+    wb.setColumnWidth(s, 0, 0, 26);
+    wb.setValue(s, 3, r + 1, CellValue::ofText("конец"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -240,6 +277,29 @@ int main(int argc, char **argv)
     wb.setSheetSetting(s, member::FrozenRows, Variant(2));
     wb.setSheetSetting(s, member::FrozenCols, Variant(2));
     const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (mode == QStringLiteral("looks")) {
+        wb.renameSheet(2, "Оформление");
+        fillLooksSheet(wb, 2);
+        wb.setActiveSheet(2);
+        wb.setSheetSetting(2, member::ColHeadersVisible, Variant(false));
+        wb.setSheetSetting(2, member::RowHeadersVisible, Variant(false));
+        grid.resize(520, 560);
+        grid.show();
+        grid.setActiveCell(3, 30);
+        TGridPreview preview;
+        preview.resize(900, 1000);
+        preview.setGrid(&grid.engine());
+        preview.setZoomPercent(100);
+        preview.show();
+        QTimer::singleShot(400, [&] {
+            grid.grab().save(out);
+            QString second = out;
+            second.replace(QStringLiteral(".png"), QStringLiteral("-preview.png"));
+            preview.grab().save(second);
+            app.quit();
+        });
+        return app.exec();
+    }
     const bool types = !mode.isEmpty();
     if (types) {
         wb.renameSheet(2, "Типы");

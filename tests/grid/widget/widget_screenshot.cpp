@@ -283,9 +283,10 @@ int main(int argc, char **argv)
         wb.setActiveSheet(2);
         wb.setSheetSetting(2, member::ColHeadersVisible, Variant(false));
         wb.setSheetSetting(2, member::RowHeadersVisible, Variant(false));
-        grid.resize(520, 560);
+        grid.resize(640, 560);
         grid.show();
-        grid.setActiveCell(3, 30);
+        grid.setActiveCell(0, 30);
+        grid.engine().setProperty(member::AddressedSheet, Variant(3));
         TGridPreview preview;
         preview.resize(900, 1000);
         preview.setGrid(&grid.engine());

@@ -1,7 +1,7 @@
-#include "grid/core/resolved_style.h"
 #include "grid/widget/cell_look.h"
 
 #include "grid/core/cell_type_traits.h"
+#include "grid/core/resolved_style.h"
 #include "grid/widget/grid_units.h"
 
 #include <QPainter>

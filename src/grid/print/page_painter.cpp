@@ -4,6 +4,7 @@
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
 #include "grid/print/sheet_painter.h"
+#include "grid/render/cell_text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -21,7 +22,8 @@ namespace grid::print {
 namespace m = grid::member;
 
 PagePainter::PagePainter(const Workbook &wb, int sheet, const PaperSize &paper)
-    : wb_(wb), sheet_(sheet), layout_(paginate(wb, sheet, wb.textMeasurer(), paper))
+    : wb_(wb), sheet_(sheet), layout_(paginate(wb, sheet, wb.textMeasurer(), paper)),
+      texts_(std::make_shared<render::TextCache>())
 {
     const QDateTime now = QDateTime::currentDateTime();
     date_ = now.toString("dd.MM.yyyy").toStdString();
@@ -51,6 +53,7 @@ void PagePainter::paintPage(QPainter &p, int index) const
     const bool raised = wb_.sheetSetting(sheet_, m::PrintShadow).toBool();
     SheetGeometry geo(wb_, sheet_, wb_.textMeasurer());
     SheetPainter cells(wb_, sheet_, geo);
+    cells.setTextCache(texts_.get());
     const Rect block{page.col1, page.row1, page.col2, page.row2};
     const double cellsW = cells.blockWidth(block), cellsH = cells.blockHeight(block);
     const double totalW = (L.rowHeaderWidth + cellsW) * L.scale;

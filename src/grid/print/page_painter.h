@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QPainter;
@@ -45,6 +46,8 @@ private:
     Layout layout_;
     std::string date_, time_;
     OwnerDraw ownerDraw_;
+    // Fonts and laid-out texts, kept from page to page.
+    std::shared_ptr<render::TextCache> texts_;
 };
 
 // Scales a painter on `device` so that one unit is one point.

@@ -13,16 +13,23 @@ namespace m = grid::member;
 SheetGeometry::SheetGeometry(const Workbook &wb, int sheet, const TextMeasurer &measurer)
     : wb_(wb), sheet_(sheet)
 {
-    FontSpec defaultFont;   // the unit of column widths is the default font's digit
-    digit_ = measurer.digitWidth(defaultFont);
+    // The unit of column widths is the digit of the sheet's font, as on the
+    // screen.
+    digit_ = measurer.digitWidth(wb.font(sheet, -1, -1));
 }
+
+namespace {
+// Sizes come in whole reference pixels (1/96 inch), as the screen shows them
+// at 100 %, so that a page lays its cells out as the screen does.
+double wholeReferencePixels(double points) { return std::round(points * 96.0 / 72.0) * 72.0 / 96.0; }
+} // namespace
 
 double SheetGeometry::colWidth(int c) const
 {
     const Sheet &s = wb_.sheet(sheet_);
     if (s.columnHidden(c))
         return 0;
-    return columnWidthToPoints(s.columnWidth(c), digit_);
+    return std::max(0.0, wholeReferencePixels(columnWidthToPoints(s.columnWidth(c), digit_)));
 }
 
 double SheetGeometry::rowHeight(int r) const
@@ -30,7 +37,7 @@ double SheetGeometry::rowHeight(int r) const
     const Sheet &s = wb_.sheet(sheet_);
     if (s.rowHidden(r))
         return 0;
-    return s.rowHeight(r);
+    return std::max(0.0, wholeReferencePixels(s.rowHeight(r)));
 }
 
 Rect printArea(const Workbook &wb, int sheet)

@@ -6,6 +6,7 @@
 #include "grid/core/workbook.h"
 #include "grid/render/borders.h"
 #include "grid/render/cell_rules.h"
+#include "grid/render/cell_text.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -131,13 +132,6 @@ void paintControlCell(QPainter &p, const Workbook &wb, int s, const QRectF &rect
     p.restore();
 }
 
-Qt::Alignment alignmentOf(int h, int v)
-{
-    Qt::Alignment a = h == 1 ? Qt::AlignRight : h == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-    a |= v == 1 ? Qt::AlignBottom : v == 2 ? Qt::AlignVCenter : Qt::AlignTop;
-    return a;
-}
-
 } // namespace
 
 bool decodePicture(const Picture &pic, QImage &out, QString *error)
@@ -193,26 +187,60 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
     if (block.empty())
         return;
     const Sheet &sheet = wb_.sheet(sheet_);
+    // The block is laid out in device pixels, as the screen lays out its
+    // cells: column edges fall on whole pixels, and texts and lines are drawn
+    // by the code the screen uses, scaled by the device pixels per reference
+    // pixel (1/96 inch).
+    const QTransform points = p.combinedTransform();
+    const double ppx = std::abs(points.m11()) > 0 ? std::abs(points.m11()) : 1.0;
+    const double ppy = std::abs(points.m22()) > 0 ? std::abs(points.m22()) : 1.0;
+    const double sx = ppx * 72.0 / 96.0, sy = ppy * 72.0 / 96.0;
+    const QPointF origin = points.map(QPointF(0, 0));
+    const QTransform pixels = QTransform::fromTranslate(std::round(origin.x()), std::round(origin.y()));
+
     const int nc = block.col2 - block.col1 + 1;
     const int nr = block.row2 - block.row1 + 1;
-    std::vector<double> xs(size_t(nc) + 1), ys(size_t(nr) + 1);
-    for (int i = 0; i < nc; ++i)
-        xs[size_t(i) + 1] = xs[size_t(i)] + geo_.colWidth(block.col1 + i);
-    for (int i = 0; i < nr; ++i)
-        ys[size_t(i) + 1] = ys[size_t(i)] + geo_.rowHeight(block.row1 + i);
+    std::vector<int> xs(size_t(nc) + 1), ys(size_t(nr) + 1);
+    std::vector<int> visible;   // the block's shown columns, left to right
+    std::vector<int> slot(size_t(nc), -1);
+    {
+        long ref = 0;
+        for (int i = 0; i < nc; ++i) {
+            const double w = geo_.colWidth(block.col1 + i);
+            ref += std::lround(w * 96.0 / 72.0);
+            xs[size_t(i) + 1] = render::devicePixels(double(ref), sx);
+            if (xs[size_t(i) + 1] > xs[size_t(i)]) {
+                slot[size_t(i)] = int(visible.size());
+                visible.push_back(block.col1 + i);
+            }
+        }
+        ref = 0;
+        for (int i = 0; i < nr; ++i) {
+            ref += std::lround(geo_.rowHeight(block.row1 + i) * 96.0 / 72.0);
+            ys[size_t(i) + 1] = render::devicePixels(double(ref), sy);
+        }
+    }
     auto colX = [&](int c) { return xs[size_t(std::clamp(c, block.col1, block.col2 + 1) - block.col1)]; };
     auto rowY = [&](int r) { return ys[size_t(std::clamp(r, block.row1, block.row2 + 1) - block.row1)]; };
-    // Rectangle of a cell or of the merged area it starts, clipped to the block.
+    auto shown = [&](int c, int r) { return colX(c + 1) > colX(c) && rowY(r + 1) > rowY(r); };
+    // Full rectangle of a cell or of a merged area, clipped to the block.
     auto cellRect = [&](const Rect &r) {
-        return QRectF(QPointF(colX(r.col1), rowY(r.row1)), QPointF(colX(r.col2 + 1), rowY(r.row2 + 1)));
+        return QRect(QPoint(colX(r.col1), rowY(r.row1)), QPoint(colX(r.col2 + 1) - 1, rowY(r.row2 + 1) - 1));
     };
+    const QRect limit(0, 0, xs.back(), ys.back());
     auto colour = [&](int64_t code, QColor fallback) {
         const QColor c = render::toQColor(code, fallback);
         return opt.colour ? c : toGrey(c);
     };
-    // One device pixel in points: the thinnest line the device draws.
-    const double devicePixel = p.device() && p.device()->logicalDpiX() > 0 ? 72.0 / p.device()->logicalDpiX() : 1.0;
+    // Cell types not yet drawn by the shared renderer draw in points, in a
+    // rectangle of the cell's pixels.
+    auto inPoints = [&](const QRect &r) {
+        return QRectF((r.left() + pixels.dx() - origin.x()) / ppx, (r.top() + pixels.dy() - origin.y()) / ppy,
+                      (r.width()) / ppx, (r.height()) / ppy);
+    };
 
+    render::TextCache ownTexts;
+    render::TextCache &texts = texts_ ? *texts_ : ownTexts;
     StyleResolver styles;
     auto style = [&](int c, int r) -> const ResolvedStyle & { return styles.resolve(wb_, sheet_, c, r); };
     const std::vector<Rect> merges = sheet.merges().overlapping(block);
@@ -222,17 +250,17 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
                 return &mr;
         return nullptr;
     };
+    auto backOf = [&](const ResolvedStyle &st) { return colour(st.backColor, Qt::white); };
 
     p.save();
-    p.setClipRect(QRectF(0, 0, xs.back(), ys.back()));
+    p.setWorldTransform(pixels);
+    p.setClipRect(limit);
 
     // Fills: a white (default) background is the paper; every other colour is
     // painted, merged areas once.
-    for (int r = block.row1; r <= block.row2; ++r) {
-        if (geo_.rowHeight(r) <= 0)
-            continue;
+    for (int r = block.row1; r <= block.row2; ++r)
         for (int c = block.col1; c <= block.col2; ++c) {
-            if (geo_.colWidth(c) <= 0)
+            if (!shown(c, r))
                 continue;
             Rect area = Rect::cell(c, r);
             if (const Rect *mr = mergeOf(c, r)) {
@@ -245,30 +273,24 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
                 continue;
             p.fillRect(cellRect(area), opt.colour ? back : toGrey(back));
         }
-    }
 
-    // Grid lines, left out inside merged areas.
+    // Grid lines on each cell's last column and row of pixels (and on the
+    // block's first ones), left out inside merged areas.
+    const int gridX = std::max(1, int(std::lround(0.5 * ppx))), gridY = std::max(1, int(std::lround(0.5 * ppy)));
     if (opt.gridLines) {
-        QPen pen(opt.gridColor, 0.5);
-        p.setPen(pen);
-        for (int c = block.col1; c <= block.col2 + 1; ++c) {
-            const double x = colX(c);
-            for (int r = block.row1; r <= block.row2; ++r) {
-                const Rect *mr = c <= block.col2 ? mergeOf(c, r) : nullptr;
-                if (mr && mr->col1 < c)
-                    continue;
-                p.drawLine(QPointF(x, rowY(r)), QPointF(x, rowY(r + 1)));
-            }
-        }
-        for (int r = block.row1; r <= block.row2 + 1; ++r) {
-            const double y = rowY(r);
+        p.fillRect(QRect(0, 0, gridX, limit.height()), opt.gridColor);
+        p.fillRect(QRect(0, 0, limit.width(), gridY), opt.gridColor);
+        for (int r = block.row1; r <= block.row2; ++r)
             for (int c = block.col1; c <= block.col2; ++c) {
-                const Rect *mr = r <= block.row2 ? mergeOf(c, r) : nullptr;
-                if (mr && mr->row1 < r)
+                if (!shown(c, r))
                     continue;
-                p.drawLine(QPointF(colX(c), y), QPointF(colX(c + 1), y));
+                const Rect *mr = mergeOf(c, r);
+                const int x2 = colX(c + 1), y1 = rowY(r), y2 = rowY(r + 1), x1 = colX(c);
+                if (!mr || mr->col2 == c)
+                    p.fillRect(QRect(x2 - gridX, y1, gridX, y2 - y1), opt.gridColor);
+                if (!mr || mr->row2 == r)
+                    p.fillRect(QRect(x1, y2 - gridY, x2 - x1, gridY), opt.gridColor);
             }
-        }
     }
 
     // Texts. A text that does not fit flows over empty neighbours on the side
@@ -278,7 +300,7 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
         return wb_.value(sheet_, c, r).kind == ValueKind::Empty && !mergeOf(c, r);
     };
     sheet.forEachCell(block, [&](int c, int r, const Cell &) {
-        if (geo_.rowHeight(r) <= 0 || geo_.colWidth(c) <= 0)
+        if (!shown(c, r))
             return;
         Rect area = Rect::cell(c, r);
         if (const Rect *mr = mergeOf(c, r)) {
@@ -287,17 +309,21 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
             area = *mr;
         }
         const ResolvedStyle &st = style(c, r);
-        const std::string text = wb_.displayText(sheet_, c, r);
+        const QRect full = cellRect(area);
+        const QRect inner = full.adjusted(0, 0, -1, -1);
         const int type = st.cellType;
         if (type == celltype::OwnerDrawn && opt.ownerDraw) {
-            const QRectF box = cellRect(area);
             p.save();
-            p.setClipRect(box, Qt::IntersectClip);
-            opt.ownerDraw(c, r, p, box, st.ownerDrawKind);
+            p.setClipRect(full, Qt::IntersectClip);
+            p.setWorldTransform(points);
+            opt.ownerDraw(c, r, p, inPoints(full), st.ownerDrawKind);
             p.restore();
         }
         if (type == celltype::CheckBox || type == celltype::Button) {
-            paintControlCell(p, wb_, sheet_, cellRect(area), c, r, type);
+            p.save();
+            p.setWorldTransform(points);
+            paintControlCell(p, wb_, sheet_, inPoints(full), c, r, type);
+            p.restore();
             return;
         }
         if (type == celltype::Picture) {
@@ -305,146 +331,78 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
             const QImage img = pic.empty() ? QImage() : cachedPicture(pic);
             if (img.isNull())
                 return;
-            const QRectF box = cellRect(area).adjusted(0.5, 0.5, -0.5, -0.5);
             p.save();
-            p.setClipRect(box, Qt::IntersectClip);
+            p.setClipRect(inner, Qt::IntersectClip);
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            // At its own size a picture takes its points at the screen's 96 per inch.
-            const QSizeF own(img.width() * 72.0 / 96.0, img.height() * 72.0 / 96.0);
-            p.drawImage(pictureTarget(own, box, wb_.cellSetting(sheet_, c, r, m::PictureStretch).toBool(),
+            // At its own size a picture takes its pixels at the screen's 96 per inch.
+            const QSizeF own(img.width() * sx, img.height() * sy);
+            p.drawImage(pictureTarget(own, QRectF(inner), wb_.cellSetting(sheet_, c, r, m::PictureStretch).toBool(),
                                       wb_.cellSetting(sheet_, c, r, m::PictureKeepAspect).toBool()),
                         img);
             p.restore();
             return;
         }
+        const std::string text = wb_.displayText(sheet_, c, r);
         if (text.empty())
             return;
-        const FontSpec &spec = st.fontSpec;
-        const QFont font = pointFont(spec, p.device());
-        const int h = st.hAlign;
-        const int v = st.vAlign;
-        const bool wrap = st.wordWrap;
-        const bool ellipsis = st.ellipsis;
-        const int orientation = st.orientation;
         QString qtext = QString::fromStdString(text);
         if (st.password)
             qtext = QString(qtext.size(), QChar(0x2022));   // a password prints as dots
-
-        QRectF rect = cellRect(area);
-        const double pad = 2.0;
-        QRectF inner = rect.adjusted(pad, 0.5, -pad, -0.5);
-        p.setFont(font);
-        p.setPen(colour(int64_t(spec.color), Qt::black));
-        QFontMetricsF fm(font, p.device());
-
-        if (orientation != 0) {
-            // 1 and 5 stack the letters, 2 turns by 90 degrees, 3 by 270, 4 by 180.
-            p.save();
-            p.setClipRect(rect, Qt::IntersectClip);
-            const QPointF centre = rect.center();
-            p.translate(centre);
-            QRectF r2 = inner.translated(-centre);
-            if (orientation == 2 || orientation == 3) {
-                p.rotate(orientation == 2 ? -90 : 90);
-                r2 = QRectF(-r2.height() / 2, -r2.width() / 2, r2.height(), r2.width());
-            } else if (orientation == 4) {
-                p.rotate(180);
-            }
-            QString shown = qtext;
-            if (orientation == 1 || orientation == 5)
-                shown = [&] {
-                    QString s;
-                    for (QChar ch : qtext)
-                        s += ch, s += QChar('\n');
-                    return s.trimmed();
-                }();
-            p.drawText(r2, int(alignmentOf(h, v)) | (wrap ? Qt::TextWordWrap : 0), shown);
-            p.restore();
-            return;
-        }
-
-        if (wrap) {
-            p.save();
-            p.setClipRect(rect, Qt::IntersectClip);
-            p.drawText(inner, int(alignmentOf(h, v)) | Qt::TextWordWrap, qtext);
-            p.restore();
-            return;
-        }
-        const double need = fm.horizontalAdvance(qtext);
-        QRectF textRect = inner;
-        const bool isMerged = area.col1 != area.col2 || area.row1 != area.row2;
+        const render::CellFont &font = texts.font(st.fontSpec, ppy, p.device());
+        const render::TextFlow flow{st.hAlign, st.vAlign, st.wordWrap, st.ellipsis, st.orientation};
         const ValueKind kind = wb_.value(sheet_, c, r).kind;
-        if (need > inner.width() && overflow && !isMerged && render::runsIntoNeighbours(kind, type, wrap, orientation)) {
-            // Extend over empty neighbours within the block.
-            double extra = need - inner.width();
-            if (h == 0 || h == 2) {
-                for (int cc = c + 1; cc <= block.col2 && extra > 0 && emptyAt(cc, r); ++cc) {
-                    const double w = geo_.colWidth(cc);
-                    textRect.setRight(textRect.right() + w * (h == 2 ? 0.5 : 1));
-                    extra -= w;
-                }
-            }
-            if (h == 1 || h == 2) {
-                extra = need - textRect.width();
-                for (int cc = c - 1; cc >= block.col1 && extra > 0 && emptyAt(cc, r); --cc) {
-                    const double w = geo_.colWidth(cc);
-                    textRect.setLeft(textRect.left() - w * (h == 2 ? 0.5 : 1));
-                    extra -= w;
-                }
-            }
+        QRect clip = inner;
+        const bool isMerged = area.col1 != area.col2 || area.row1 != area.row2;
+        if (overflow && !isMerged && render::runsIntoNeighbours(kind, type, st.wordWrap, st.orientation)) {
+            const QColor back = backOf(st);
+            const int at = slot[size_t(c - block.col1)];
+            clip = render::overflowClip(
+                inner, st.hAlign, texts.run(font, qtext).width, sx,
+                [&](int k) -> std::optional<std::pair<int, int>> {
+                    const int n = at + k;
+                    if (n < 0 || n >= int(visible.size()) || !emptyAt(visible[size_t(n)], r))
+                        return std::nullopt;
+                    return std::pair{colX(visible[size_t(n)]), colX(visible[size_t(n)] + 1)};
+                },
+                [&](int x) {
+                    if (opt.gridLines)
+                        p.fillRect(QRect(x - gridX + 1, inner.top(), gridX, inner.height() + 1 - gridY), back);
+                });
         }
-        QString shown = qtext;
-        if (render::showsNumber(kind, type))
-            shown = render::numberThatFits(qtext, need, inner.width(), fm);
-        else if (ellipsis && need > textRect.width() && textRect == inner)
-            shown = fm.elidedText(qtext, Qt::ElideRight, textRect.width());
-        p.save();
-        p.setClipRect(textRect.adjusted(-pad, 0, pad, 0), Qt::IntersectClip);
-        p.drawText(textRect, int(alignmentOf(h, v)) | Qt::TextSingleLine, shown);
-        p.restore();
+        p.setPen(colour(int64_t(st.fontSpec.color), Qt::black));
+        render::drawCellText(p, texts, font, flow, inner, clip, limit, qtext, render::showsNumber(kind, type), sx);
     });
 
-    // Borders: each cell's right and bottom edge, and the left and top edges of
-    // the block's first column and row. A side set on either neighbour shows.
-    auto side = [&](int c, int r, int which) {
-        const int i = which == border::Left ? 0 : which == border::Right ? 1 : which == border::Top ? 2 : 3;
-        return style(c, r).border[i];
-    };
-    auto drawEdge = [&](const BorderLine &line, QPointF a, QPointF b) {
-        if (line.style == 0 || line.style == 6)
-            return;
-        p.setPen(render::borderPen(line, 0.75, devicePixel, opt.colour));
-        p.drawLine(a, b);
-    };
-    for (int r = block.row1; r <= block.row2; ++r) {
-        if (geo_.rowHeight(r) <= 0)
-            continue;
+    // Borders: each cell draws its own lines (merged areas as one), the right
+    // and bottom ones on its last pixels, the left and top ones on its
+    // neighbours'. At the block's edges a line that the neighbour outside
+    // the block sets shows too.
+    auto side = [&](int c, int r, int i) { return style(c, r).border[i]; };
+    const double scale = std::min(sx, sy);
+    for (int r = block.row1; r <= block.row2; ++r)
         for (int c = block.col1; c <= block.col2; ++c) {
-            if (geo_.colWidth(c) <= 0)
+            if (!shown(c, r))
                 continue;
-            const double x1 = colX(c), x2 = colX(c + 1), y1 = rowY(r), y2 = rowY(r + 1);
-            BorderLine right = side(c, r, border::Right);
-            if (right.style == 0 && c < sheet.colCount() - 1)
-                right = side(c + 1, r, border::Left);
-            drawEdge(right, {x2, y1}, {x2, y2});
-            BorderLine bottom = side(c, r, border::Bottom);
-            if (bottom.style == 0 && r < sheet.rowCount() - 1)
-                bottom = side(c, r + 1, border::Top);
-            drawEdge(bottom, {x1, y2}, {x2, y2});
-            if (c == block.col1) {
-                BorderLine left = side(c, r, border::Left);
-                if (left.style == 0 && c > 0)
-                    left = side(c - 1, r, border::Right);
-                drawEdge(left, {x1, y1}, {x1, y2});
+            Rect area = Rect::cell(c, r);
+            if (const Rect *mr = mergeOf(c, r)) {
+                if (c != std::max(mr->col1, block.col1) || r != std::max(mr->row1, block.row1))
+                    continue;
+                area = *mr;
             }
-            if (r == block.row1) {
-                BorderLine top = side(c, r, border::Top);
-                if (top.style == 0 && r > 0)
-                    top = side(c, r - 1, border::Bottom);
-                drawEdge(top, {x1, y1}, {x2, y1});
-            }
+            BorderLine left = side(area.col1, area.row1, 0), right = side(area.col2, area.row1, 1);
+            BorderLine top = side(area.col1, area.row1, 2), bottom = side(area.col1, area.row2, 3);
+            if (left.style == 0 && area.col1 <= block.col1 && area.col1 > 0)
+                left = side(area.col1 - 1, r, 1);
+            if (right.style == 0 && area.col2 >= block.col2 && area.col2 < sheet.colCount() - 1)
+                right = side(area.col2 + 1, r, 0);
+            if (top.style == 0 && area.row1 <= block.row1 && area.row1 > 0)
+                top = side(c, area.row1 - 1, 3);
+            if (bottom.style == 0 && area.row2 >= block.row2 && area.row2 < sheet.rowCount() - 1)
+                bottom = side(c, area.row2 + 1, 2);
+            if (!(left.style | right.style | top.style | bottom.style))
+                continue;
+            render::drawCellBorders(p, cellRect(area), left, right, top, bottom, limit, scale, opt.colour);
         }
-    }
     p.restore();
 }
 

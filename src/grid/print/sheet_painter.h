@@ -26,6 +26,10 @@ class Workbook;
 struct Picture;
 }
 
+namespace grid::render {
+class TextCache;
+}
+
 namespace grid::print {
 
 // Colours and border pens come from grid/render (the screen uses the same).
@@ -67,6 +71,10 @@ public:
     // rows take no room. The painter's unit is one point.
     void paint(QPainter &p, const Rect &block, const PaintOptions &options) const;
 
+    // Laid-out texts and fonts kept between calls (a page painter paints
+    // many pages); without one each call lays out afresh.
+    void setTextCache(render::TextCache *cache) { texts_ = cache; }
+
     // Width and height of the block in points.
     double blockWidth(const Rect &block) const;
     double blockHeight(const Rect &block) const;
@@ -75,6 +83,7 @@ private:
     const Workbook &wb_;
     int sheet_;
     const SheetGeometry &geo_;
+    render::TextCache *texts_ = nullptr;
 };
 
 } // namespace grid::print

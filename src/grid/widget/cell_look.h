@@ -4,26 +4,20 @@
 // cells then costs a few lookups per cell, not one per setting.
 
 #include "grid/core/workbook.h"
+#include "grid/render/cell_text.h"
 
 #include <QColor>
-#include <QFont>
-#include <QFontMetrics>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QStaticText>
-
-#include <optional>
 
 #include <unordered_map>
 
 namespace grid::widget {
 
-struct CellLook {
+// The look's font (`font`, `fm` and the glyphs of the text fast path) is a
+// render::CellFont, so the screen lays texts out with the code paper uses.
+struct CellLook : render::CellFont {
     QColor back;                 // white when no level sets one
     bool backSet = false;        // some level sets the background
     QColor fore;
-    QFont font;
-    std::optional<QFontMetrics> fm;   // of `font` on the screen
     FontSpec fontSpec;
     int hAlign = 0;              // 0 left, 1 right, 2 centre
     int vAlign = 0;              // 0 top, 1 bottom, 2 centre
@@ -35,23 +29,10 @@ struct CellLook {
     bool locked = false;
     int ownerDrawKind = 0;
     BorderLine border[4];        // left, right, top, bottom
-    // The font's glyphs for the text fast path (made on first use); invalid
-    // when the font has none to offer.
-    mutable std::optional<QRawFont> raw;
+    render::TextFlow flow() const { return {hAlign, vAlign, wordWrap, ellipsis, orientation}; }
 };
 
-// A one-line text placed once and drawn on every repaint. Texts of simple
-// characters that the look's font has take their glyphs and advances from
-// the font directly, which spares the text shaper (most of the cost of a
-// first paint); anything else (combining marks, right-to-left or complex
-// scripts, characters from fallback fonts) is laid out by Qt's text engine.
-struct TextRun {
-    QGlyphRun glyphs;            // the fast path, when not empty
-    QStaticText laidOut;         // otherwise
-    qreal ascent = 0;
-    int width = 0;               // pixels, rounded up
-    void draw(QPainter &p, int x, int y) const;   // (x, y): top left of the line
-};
+using render::TextRun;
 
 // Keyed by the style ids of the four levels; style ids never change their
 // meaning while the style table lives, so only a cleared table (new
@@ -67,7 +48,8 @@ public:
     }
     // The text laid out once in the look's font; repaints of the same cells
     // draw the prepared glyphs. Bounded: the cache is dropped when full.
-    const TextRun &textRun(const CellLook &look, const QString &text);
+    const TextRun &textRun(const CellLook &look, const QString &text) { return texts_.run(look, text); }
+    render::TextCache &texts() { return texts_; }
     size_t size() const { return map_.size(); }
 
 private:
@@ -86,15 +68,7 @@ private:
         }
     };
     std::unordered_map<Key, CellLook, Hash> map_;
-    struct TextKey {
-        const CellLook *look;
-        QString text;
-        bool operator==(const TextKey &) const = default;
-    };
-    struct TextHash {
-        size_t operator()(const TextKey &k) const { return qHash(k.text) ^ (size_t(k.look) * 0x9E3779B97F4A7C15ull); }
-    };
-    std::unordered_map<TextKey, TextRun, TextHash> texts_;
+    render::TextCache texts_;
     size_t styleCount_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "grid/core/cell_type_traits.h"
 #include "grid/render/borders.h"
 #include "grid/render/cell_rules.h"
+#include "grid/render/cell_text.h"
 #include "grid/widget/grid_units.h"
 
 #include <QFontMetrics>
@@ -28,8 +29,6 @@ const QColor kSelectionFill(33, 100, 200, 40);
 const QColor kActiveFrame(26, 115, 232);
 const QColor kFrozenLine(120, 120, 120);
 const QColor kNoteMark(220, 0, 0);
-constexpr int kTextPadX = 3;
-constexpr int kTextPadY = 1;
 // How many columns a text may cross to run into the pane from outside it.
 constexpr int kMaxOverflowColumns = 1024;
 
@@ -54,60 +53,6 @@ std::vector<Pane> panesOf(const GridGeometry &g)
             out.push_back({c0, c1, r0, r1, QRect(QPoint(a.pos, ra.pos), QPoint(b.end() - 1, rb.end() - 1))});
         }
     return out;
-}
-
-int alignFlags(const CellLook &l)
-{
-    int h = l.hAlign == 1 ? Qt::AlignRight : l.hAlign == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-    int v = l.vAlign == 1 ? Qt::AlignBottom : l.vAlign == 2 ? Qt::AlignVCenter : Qt::AlignTop;
-    return h | v;
-}
-
-void drawText(QPainter &p, const QRect &area, const QString &text, const CellLook &l, bool allowElide)
-{
-    QRect r = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
-    if (r.width() <= 0 || r.height() <= 0)
-        return;
-    int flags = alignFlags(l);
-    switch (l.orientation) {
-    case 1:
-    case 5: {   // letters stacked one under the other
-        QString stacked;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (i)
-                stacked += QLatin1Char('\n');
-            stacked += text[i];
-        }
-        p.drawText(r, (flags & Qt::AlignVertical_Mask) | Qt::AlignHCenter, stacked);
-        return;
-    }
-    case 2:
-    case 3:
-    case 4: {   // rotated by 90, 270 or 180 degrees
-        const int angle = l.orientation == 2 ? -90 : l.orientation == 3 ? 90 : 180;
-        p.save();
-        p.translate(r.center());
-        p.rotate(angle);
-        QSize sz = l.orientation == 4 ? r.size() : r.size().transposed();
-        QRect rr(-sz.width() / 2, -sz.height() / 2, sz.width(), sz.height());
-        p.drawText(rr, flags | (l.wordWrap ? Qt::TextWordWrap : 0), text);
-        p.restore();
-        return;
-    }
-    default: break;
-    }
-    if (l.wordWrap) {
-        p.drawText(r, flags | Qt::TextWordWrap, text);
-        return;
-    }
-    if (allowElide && l.ellipsis) {
-        QFontMetrics fm = p.fontMetrics();
-        if (fm.horizontalAdvance(text) > r.width()) {
-            p.drawText(r, flags, fm.elidedText(text, Qt::ElideRight, r.width()));
-            return;
-        }
-    }
-    p.drawText(r, flags, text);
 }
 
 class PanePainter {
@@ -226,6 +171,12 @@ private:
                 }
             }
         }
+        // A merged area's background reaches its outer lines, as a cell's does.
+        for (const Rect &m : merges_) {
+            const QColor b = backOf(looks_.look(wb_, s_, m.col1, m.row1), m.row1);
+            if (b != Qt::white)
+                p_.fillRect(g_.areaRect(m), b);
+        }
     }
 
     void paintGridLines()
@@ -247,18 +198,18 @@ private:
     void paintMerges()
     {
         for (const Rect &m : merges_) {
-            QRect r = g_.areaRect(m);
+            const QRect r = g_.areaRect(m), area = r.adjusted(0, 0, -1, -1);
             const CellLook &l = looks_.look(wb_, s_, m.col1, m.row1);
             // The interior lines of the area vanish; its outer grid lines stay.
-            p_.fillRect(r.adjusted(0, 0, -1, -1), backOf(l, m.row1));
-            drawContent(m.col1, m.row1, r, l, r);
+            p_.fillRect(area, backOf(l, m.row1));
+            drawContent(m.col1, m.row1, area, l, area);
             drawBorders(r, l, looks_.look(wb_, s_, m.col2, m.row1), looks_.look(wb_, s_, m.col1, m.row2));
         }
     }
 
     // Text of a cell in `area`, clipped to `clip` (wider when it overflows).
     void drawContent(int c, int r, const QRect &area, const CellLook &l, const QRect &clip,
-                     QString text = QString(), int width = -1)
+                     QString text = QString())
     {
         if (l.cellType == celltype::OwnerDrawn && opt_.ownerDraw) {
             p_.save();
@@ -266,7 +217,6 @@ private:
             opt_.ownerDraw(c, r, p_, area.adjusted(0, 0, 1, 1), l.ownerDrawKind);
             p_.restore();
             penSet_ = false;
-            fontOf_ = nullptr;
         }
         if (noteMarks_)
             if (const CellExtras *ex = sh_.extras(c, r); ex && !ex->note.empty()) {
@@ -285,7 +235,6 @@ private:
                                                   c == opt_.pressedCol && r == opt_.pressedRow});
             tp != TypePaint::None) {
             penSet_ = false;
-            fontOf_ = nullptr;
             if (tp == TypePaint::Done)
                 return;
         }
@@ -297,54 +246,15 @@ private:
         }
         if (text.isEmpty())
             return;
-        if (fontOf_ != &l) {
-            if (!fontOf_ || fontOf_->font != l.font)
-                p_.setFont(l.font);
-            fontOf_ = &l;
-        }
         const QColor fore = foreOf(l, r);
         if (!penSet_ || pen_ != fore) {
             p_.setPen(fore);
             pen_ = fore;
             penSet_ = true;
         }
-        if (l.orientation != 0 || l.wordWrap) {
-            p_.save();
-            p_.setClipRect(clip.intersected(pane_.clip));
-            drawText(p_, area, text, l, clip == area);
-            p_.restore();
-            return;
-        }
-        // One line: placed by hand, which is much cheaper than a laid-out
-        // rectangle, and clipped only when it does not fit.
-        const QFontMetrics &fm = *l.fm;
-        const QRect box = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
-        const TextRun *placed = &looks_.textRun(l, text);
-        if (placed->width > box.width() && clip == area) {
-            // A number that does not fit shows as '#'s; a text is cut, with
-            // an ellipsis when the cell asks for one.
-            const Cell *cell = sh_.cell(c, r);
-            if (cell && render::showsNumber(cell->kind(), l.cellType))
-                text = render::numberThatFits(text, placed->width, std::max(0, box.width()), QFontMetricsF(l.font));
-            else if (l.ellipsis)
-                text = fm.elidedText(text, Qt::ElideRight, std::max(0, box.width()));
-            placed = &looks_.textRun(l, text);
-        }
-        const TextRun &run = *placed;
-        width = run.width;
-        const int x = l.hAlign == 1 ? box.right() + 1 - width
-                      : l.hAlign == 2 ? box.left() + (box.width() - width) / 2 : box.left();
-        const int y = l.vAlign == 1 ? box.bottom() + 1 - fm.height()
-                      : l.vAlign == 2 ? box.top() + (box.height() - fm.height()) / 2 : box.top();
-        const bool fits = width <= box.width() && fm.height() <= area.height() && x >= area.left();
-        if (fits && clip == area) {
-            run.draw(p_, x, y);
-            return;
-        }
-        p_.save();
-        p_.setClipRect(clip.intersected(pane_.clip));
-        run.draw(p_, x, y);
-        p_.restore();
+        const Cell *cell = sh_.cell(c, r);
+        const bool number = cell && render::showsNumber(cell->kind(), l.cellType);
+        render::drawCellText(p_, looks_.texts(), l, l.flow(), area, clip, pane_.clip, std::move(text), number, 1.0);
     }
 
     bool emptyAt(int i, int j) const
@@ -376,14 +286,10 @@ private:
                 }
                 QRect clip = area;
                 QString text = QString::fromStdString(wb_.displayText(s_, cs.index, rs.index));
-                int width = -1;
                 if (overflow && render::runsIntoNeighbours(cell->kind(), l.cellType, l.wordWrap, l.orientation) &&
-                    ((j + 1 < nc() && emptyAt(i, j + 1)) || (j > 0 && emptyAt(i, j - 1)))) {
-                    width = looks_.textRun(l, text).width;
-                    if (width + 2 * kTextPadX > area.width())
-                        clip = overflowClip(i, j, area, l, rs.index, width);
-                }
-                drawContent(cs.index, rs.index, area, l, clip, text, width);
+                    ((j + 1 < nc() && emptyAt(i, j + 1)) || (j > 0 && emptyAt(i, j - 1))))
+                    clip = overflowClip(i, j, area, l, rs.index, looks_.textRun(l, text).width);
+                drawContent(cs.index, rs.index, area, l, clip, text);
             }
         }
         if (overflow)
@@ -451,7 +357,7 @@ private:
             return;
         const int srcLeft = fromLeft ? edge.pos - gap - srcW : edge.end() + gap;
         const QRect area(srcLeft, rs.pos, srcW - 1, rs.size - 1);
-        const QRect box = area.adjusted(kTextPadX, kTextPadY, -kTextPadX, -kTextPadY);
+        const QRect box = area.adjusted(render::kCellPadX, render::kCellPadY, -render::kCellPadX, -render::kCellPadY);
         const int x = l.hAlign == 1 ? box.right() + 1 - width
                       : l.hAlign == 2 ? box.left() + (box.width() - width) / 2 : box.left();
         const QColor back = backOf(l, r);
@@ -471,7 +377,7 @@ private:
                 left = col(pane_.c0 + j - 1).pos;
             }
         }
-        drawContent(c, r, area, l, QRect(QPoint(left, rs.pos), QPoint(right, rs.pos + rs.size - 2)), text, width);
+        drawContent(c, r, area, l, QRect(QPoint(left, rs.pos), QPoint(right, rs.pos + rs.size - 2)), text);
     }
 
     // Widens the clip of a text that does not fit into the empty neighbours
@@ -479,44 +385,23 @@ private:
     // it runs across.
     QRect overflowClip(int i, int j, const QRect &area, const CellLook &l, int r, int textWidth)
     {
-        const int need = textWidth + 2 * kTextPadX;
-        int left = area.left(), right = area.right();
-        const bool toRight = l.hAlign == 0 || l.hAlign == 2;
-        const bool toLeft = l.hAlign == 1 || l.hAlign == 2;
-        const int extra = l.hAlign == 2 ? (need - area.width() + 1) / 2 : need - area.width();
         const QColor back = backOf(l, r);
-        if (toRight)
-            for (int k = j + 1; k < nc() && right - area.right() < extra && emptyAt(i, k); ++k) {
-                p_.fillRect(QRect(right, area.top(), 1, area.height()), back);
-                right = col(pane_.c0 + k).end() - 1;
-            }
-        if (toLeft)
-            for (int k = j - 1; k >= 0 && area.left() - left < extra && emptyAt(i, k); --k) {
-                p_.fillRect(QRect(left - 1, area.top(), 1, area.height()), back);
-                left = col(pane_.c0 + k).pos;
-            }
-        return QRect(QPoint(left, area.top()), QPoint(right, area.bottom()));
+        return render::overflowClip(
+            area, l.hAlign, textWidth, 1.0,
+            [&](int k) -> std::optional<std::pair<int, int>> {
+                const int n = j + k;
+                if (n < 0 || n >= nc() || !emptyAt(i, n))
+                    return std::nullopt;
+                return std::pair{col(pane_.c0 + n).pos, col(pane_.c0 + n).end()};
+            },
+            [&](int x) { p_.fillRect(QRect(x, area.top(), 1, area.height()), back); });
     }
 
+    // `r` is the full cell; the lines between two cells are drawn once.
     void drawBorders(const QRect &r, const CellLook &tl, const CellLook &tr, const CellLook &bl)
     {
-        auto line = [&](const BorderLine &b, QPoint a, QPoint z) {
-            if (b.style == 0 || b.style == 6)
-                return;
-            p_.setPen(render::borderPen(b));
-            penSet_ = false;
-            p_.drawLine(a, z);
-        };
-        // `r` is the full cell: its last column and row of pixels carry its
-        // right and bottom lines, the neighbours' carry its left and top ones,
-        // so a line between two cells is drawn once.
-        // At the pane's first column (row) the left (top) line stays inside it.
-        const int x1 = std::max(r.left() - 1, pane_.clip.left()), x2 = r.right();
-        const int y1 = std::max(r.top() - 1, pane_.clip.top()), y2 = r.bottom();
-        line(tl.border[0], {x1, y1}, {x1, y2});
-        line(tr.border[1], {x2, y1}, {x2, y2});
-        line(tl.border[2], {x1, y1}, {x2, y1});
-        line(bl.border[3], {x1, y2}, {x2, y2});
+        render::drawCellBorders(p_, r, tl.border[0], tr.border[1], tl.border[2], bl.border[3], pane_.clip, 1.0);
+        penSet_ = false;
     }
 
     void paintBorders()
@@ -552,7 +437,6 @@ private:
     QColor rowColors_[4];
     bool noteMarks_ = true;
     // What the painter holds now, to skip redundant state changes.
-    const CellLook *fontOf_ = nullptr;
     QColor pen_;
     bool penSet_ = false;
 };

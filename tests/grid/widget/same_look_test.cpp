@@ -1,16 +1,10 @@
 // What prints is what you see: small sheets painted by the on-screen grid and
 // by the page painter at the same resolution (96 dpi, 100 %) are compared
-// cell by cell.
-//
-// Disabled for now: the two painters still lay out texts (paddings, font
-// sizes, vertical placement) and place column edges and lines differently
-// (the page's column widths come from the engine's text measurer, the
-// screen's from Qt's font metrics, and lines are centred on the edge on
-// paper but drawn on the cell's last pixel on the screen), so nearly every
-// cell with ink differs. They are enabled once both painters draw through
-// one cell renderer. Backgrounds must match exactly; the ink (texts, lines) must
-// match pixel by pixel after a light blur that absorbs anti-aliasing and
-// sub-pixel placement, and in its colour.
+// cell by cell. Both lay cells out in device pixels and draw texts and lines
+// through one renderer, so they agree to the pixel; the comparison still
+// allows for anti-aliasing. Backgrounds must match exactly; the ink (texts,
+// lines) must match after a light blur, pixel by pixel for strong
+// differences (dashes of thin lines), and in its colour.
 #include "widget_fixture.h"
 
 #include "grid/print/page_painter.h"
@@ -45,14 +39,16 @@ int distance(QColor a, QColor b)
 }
 
 // Ink: how far each pixel is from the cell's background (0..255), blurred
-// over 3 x 3 pixels.
-std::vector<int> inkMap(const QImage &img, QColor back)
+// over 3 x 3 pixels (or not, with `blur` false).
+std::vector<int> inkMap(const QImage &img, QColor back, bool blur = true)
 {
     const int w = img.width(), h = img.height();
     std::vector<int> raw(size_t(w * h)), out(size_t(w * h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             raw[size_t(y * w + x)] = distance(img.pixelColor(x, y), back);
+    if (!blur)
+        return raw;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int sum = 0, n = 0;
@@ -97,6 +93,14 @@ std::string compareCell(const QImage &screen, const QImage &page)
     }
     if (off > std::max(3, inked / 8))
         return "ink differs in " + std::to_string(off) + " of " + std::to_string(inked) + " inked pixels";
+    // Thin lines and their dashes barely show after the blur: pixel by
+    // pixel, strong differences may only be a few.
+    const std::vector<int> rawA = inkMap(a, backA, false), rawB = inkMap(b, backA, false);
+    int strong = 0;
+    for (size_t i = 0; i < rawA.size(); ++i)
+        strong += std::abs(rawA[i] - rawB[i]) > 100;
+    if (strong > std::max(3, inked / 25))
+        return "pixels differ in " + std::to_string(strong) + " of " + std::to_string(inked) + " inked pixels";
     const QColor ca = inkColour(a, backA), cb = inkColour(b, backA);
     if (ca.isValid() != cb.isValid() || (ca.isValid() && distance(ca, cb) > 40))
         return "ink colour " + ca.name().toStdString() + " on the screen, " + cb.name().toStdString() + " on paper";
@@ -276,7 +280,7 @@ const SheetCase kSheets[] = {
 
 } // namespace
 
-TEST_F(SameLook, DISABLED_WhatPrintsIsWhatYouSee)
+TEST_F(SameLook, WhatPrintsIsWhatYouSee)
 {
     for (const SheetCase &sh : kSheets) {
         SCOPED_TRACE(sh.name);
@@ -289,7 +293,7 @@ TEST_F(SameLook, DISABLED_WhatPrintsIsWhatYouSee)
 
 // The comparison sees a change of one path alone: a sheet compared with a
 // page of the same sheet changed in one cell's look.
-TEST_F(SameLook, DISABLED_OneCellChangedOnOnePathIsCaught)
+TEST_F(SameLook, OneCellChangedOnOnePathIsCaught)
 {
     const std::function<void(Workbook &)> changes[] = {
         [](Workbook &wb) { wb.setCellSetting(0, Rect::cell(0, 0), member::BackColor, Variant(int64_t(0x18))); },

@@ -1,0 +1,256 @@
+#include "grid/render/cell_text.h"
+
+#include "grid/render/borders.h"
+#include "grid/render/cell_rules.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace grid::render {
+
+QFont deviceFont(const FontSpec &spec, double pixelsPerPoint, const QPaintDevice *device)
+{
+    // Qt sizes a font in points of the device's logical resolution; the size
+    // asked for is in device pixels.
+    const double dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 96.0;
+    QFont f(QString::fromStdString(spec.name));
+    f.setPointSizeF((spec.size > 0 ? spec.size : 10.0) * pixelsPerPoint * 72.0 / dpi);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setStrikeOut(spec.strikeOut);
+    return device ? QFont(f, device) : f;
+}
+
+void setCellFont(CellFont &f, const QFont &font)
+{
+    f.font = font;
+    f.fm.emplace(font);
+    f.raw.reset();
+}
+
+namespace {
+
+// Characters that need no shaping: printable ones of the Latin, Greek and
+// Cyrillic blocks and the common punctuation, symbols and spaces.
+bool simpleText(const QString &text)
+{
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD)
+            return false;
+        if (u >= 0x0300 && u < 0x0370)   // combining diacritical marks
+            return false;
+        if (u >= 0x0483 && u < 0x048A)   // Cyrillic combining marks
+            return false;
+        if (u >= 0x0530 && u < 0x2000)   // Armenian, Hebrew, Arabic and further scripts
+            return false;
+        if (u >= 0x2000 && u < 0x2070 && (u < 0x2010 || (u >= 0x2028 && u < 0x2030) || u >= 0x2060))
+            return false;                // special spaces, direction marks, joiners
+        if (u >= 0x2070 && u != 0x20BD && u != 0x20AC && u != 0x2116 && u != 0x2122)
+            return false;                // keep to what every text font holds
+    }
+    return true;
+}
+
+bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
+{
+    if (text.isEmpty() || !simpleText(text))
+        return false;
+    if (!font.raw)
+        font.raw = QRawFont::fromFont(font.font);
+    const QRawFont &raw = *font.raw;
+    if (!raw.isValid())
+        return false;
+    const QList<quint32> indexes = raw.glyphIndexesForString(text);
+    if (indexes.size() != text.size())
+        return false;
+    for (quint32 g : indexes)
+        if (g == 0)
+            return false;   // the character comes from a fallback font
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes, QRawFont::KernedAdvances);
+    QList<QPointF> positions;
+    positions.reserve(advances.size());
+    qreal x = 0;
+    for (const QPointF &a : advances) {
+        positions.append(QPointF(x, 0));
+        x += a.x();
+    }
+    run.glyphs.setRawFont(raw);
+    run.glyphs.setGlyphIndexes(indexes);
+    run.glyphs.setPositions(positions);
+    run.glyphs.setUnderline(font.font.underline());
+    run.glyphs.setStrikeOut(font.font.strikeOut());
+    run.ascent = font.fm->ascent();
+    run.width = int(std::ceil(x));
+    return true;
+}
+
+// A font set on the painter only when it differs from the one it holds.
+void useFont(QPainter &p, const QFont &font)
+{
+    if (p.font() != font)
+        p.setFont(font);
+}
+
+// Wrapped, rotated and stacked texts, laid out by Qt's text engine in the
+// padded box `r`.
+void drawLaidOut(QPainter &p, const QRect &r, const QString &text, const TextFlow &flow, bool allowElide)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    const int h = flow.hAlign == 1 ? Qt::AlignRight : flow.hAlign == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    const int v = flow.vAlign == 1 ? Qt::AlignBottom : flow.vAlign == 2 ? Qt::AlignVCenter : Qt::AlignTop;
+    switch (flow.orientation) {
+    case 1:
+    case 5: {   // letters stacked one under the other
+        QString stacked;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (i)
+                stacked += QLatin1Char('\n');
+            stacked += text[i];
+        }
+        p.drawText(r, v | Qt::AlignHCenter, stacked);
+        return;
+    }
+    case 2:
+    case 3:
+    case 4: {   // rotated by 90, 270 or 180 degrees
+        const int angle = flow.orientation == 2 ? -90 : flow.orientation == 3 ? 90 : 180;
+        p.save();
+        p.translate(r.center());
+        p.rotate(angle);
+        const QSize sz = flow.orientation == 4 ? r.size() : r.size().transposed();
+        const QRect rr(-sz.width() / 2, -sz.height() / 2, sz.width(), sz.height());
+        p.drawText(rr, h | v | (flow.wordWrap ? Qt::TextWordWrap : 0), text);
+        p.restore();
+        return;
+    }
+    default: break;
+    }
+    if (flow.wordWrap) {
+        p.drawText(r, h | v | Qt::TextWordWrap, text);
+        return;
+    }
+    if (allowElide && flow.ellipsis) {
+        const QFontMetrics fm = p.fontMetrics();
+        if (fm.horizontalAdvance(text) > r.width()) {
+            p.drawText(r, h | v, fm.elidedText(text, Qt::ElideRight, r.width()));
+            return;
+        }
+    }
+    p.drawText(r, h | v, text);
+}
+
+} // namespace
+
+void TextRun::draw(QPainter &p, const CellFont &font, int x, int y) const
+{
+    if (!glyphs.isEmpty()) {
+        p.drawGlyphRun(QPointF(x, y + ascent), glyphs);
+        return;
+    }
+    useFont(p, font.font);
+    p.drawStaticText(x, y, laidOut);
+}
+
+const TextRun &TextCache::run(const CellFont &font, const QString &text)
+{
+    constexpr size_t kMaxTexts = 50000;
+    TextKey k{&font, text};
+    auto it = texts_.find(k);
+    if (it != texts_.end())
+        return it->second;
+    if (texts_.size() >= kMaxTexts)
+        texts_.clear();
+    TextRun run;
+    if (!glyphsOf(font, text, run)) {
+        run.laidOut.setText(text);
+        run.laidOut.setTextFormat(Qt::PlainText);
+        run.laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        run.laidOut.prepare(QTransform(), font.font);
+        run.width = int(std::ceil(run.laidOut.size().width()));
+    }
+    return texts_.emplace(std::move(k), std::move(run)).first->second;
+}
+
+const CellFont &TextCache::font(const FontSpec &spec, double pixelsPerPoint, const QPaintDevice *device)
+{
+    const int dpi = device ? device->logicalDpiY() : 0;
+    FontKey k{spec.name, spec.size, spec.bold, spec.italic, spec.underline, spec.strikeOut, pixelsPerPoint, dpi};
+    auto it = fonts_.find(k);
+    if (it != fonts_.end())
+        return *it->second;
+    auto f = std::make_unique<CellFont>();
+    setCellFont(*f, deviceFont(spec, pixelsPerPoint, device));
+    return *fonts_.emplace(std::move(k), std::move(f)).first->second;
+}
+
+void drawCellText(QPainter &p, TextCache &cache, const CellFont &font, const TextFlow &flow, const QRect &area,
+                  const QRect &clip, const QRect &limit, QString text, bool number, double scale)
+{
+    if (text.isEmpty())
+        return;
+    const int padX = devicePixels(kCellPadX, scale), padY = devicePixels(kCellPadY, scale);
+    const QRect box = area.adjusted(padX, padY, -padX, -padY);
+    if (flow.orientation != 0 || flow.wordWrap) {
+        p.save();
+        p.setClipRect(clip.intersected(limit));
+        useFont(p, font.font);
+        drawLaidOut(p, box, text, flow, clip == area);
+        p.restore();
+        return;
+    }
+    // One line: placed by hand, which is much cheaper than a laid-out
+    // rectangle, and clipped only when it does not fit.
+    const QFontMetrics &fm = *font.fm;
+    const TextRun *placed = &cache.run(font, text);
+    if (placed->width > box.width() && clip == area) {
+        // A number that does not fit shows as '#'s; a text is cut, with an
+        // ellipsis when the cell asks for one.
+        if (number)
+            text = numberThatFits(text, placed->width, std::max(0, box.width()), QFontMetricsF(fm));
+        else if (flow.ellipsis)
+            text = fm.elidedText(text, Qt::ElideRight, std::max(0, box.width()));
+        if (text.isEmpty())
+            return;
+        placed = &cache.run(font, text);
+    }
+    const TextRun &run = *placed;
+    const int width = run.width;
+    const int x = flow.hAlign == 1 ? box.right() + 1 - width
+                  : flow.hAlign == 2 ? box.left() + (box.width() - width) / 2 : box.left();
+    const int y = flow.vAlign == 1 ? box.bottom() + 1 - fm.height()
+                  : flow.vAlign == 2 ? box.top() + (box.height() - fm.height()) / 2 : box.top();
+    const bool fits = width <= box.width() && fm.height() <= area.height() && x >= area.left();
+    if (fits && clip == area) {
+        run.draw(p, font, x, y);
+        return;
+    }
+    p.save();
+    p.setClipRect(clip.intersected(limit));
+    run.draw(p, font, x, y);
+    p.restore();
+}
+
+void drawCellBorders(QPainter &p, const QRect &r, const BorderLine &left, const BorderLine &right,
+                     const BorderLine &top, const BorderLine &bottom, const QRect &limit, double scale, bool colour)
+{
+    auto line = [&](const BorderLine &b, QPoint a, QPoint z) {
+        if (b.style == 0 || b.style == 6)
+            return;
+        p.setPen(borderPen(b, scale, 1.0, colour));
+        p.drawLine(a, z);
+    };
+    const int x1 = std::max(r.left() - 1, limit.left()), x2 = r.right();
+    const int y1 = std::max(r.top() - 1, limit.top()), y2 = r.bottom();
+    line(left, {x1, y1}, {x1, y2});
+    line(right, {x2, y1}, {x2, y2});
+    line(top, {x1, y1}, {x2, y1});
+    line(bottom, {x1, y2}, {x2, y2});
+}
+
+} // namespace grid::render

@@ -190,7 +190,7 @@ BENCHMARK_CAPTURE(BM_ConvertSsconvert, xlsx_to_xls, "xlsx", "xls")->Unit(benchma
 int main(int argc, char **argv)
 {
     // Memory as velmora-batch has it.
-    tools::restartWithHugePages(argv);
+    tools::useHugePages();
     if (argc == 4 && std::string(argv[1]) == "--convert") {
         Workbook wb;
         return office::importExcel(wb, argv[2]) && office::exportExcel(wb, argv[3]) ? 0 : 1;

@@ -452,7 +452,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    tools::restartWithHugePages(argv);
+    tools::useHugePages();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const PrivateRuntimeFolder runtimeFolder;

@@ -40,19 +40,23 @@ bool importFile(Workbook &wb, const std::string &path, std::string *error)
     if (!readFileCapped(path, kMaxFileBytes, bytes, &err))
         return fail(error, damagedMessage(path, err));
     const FileSniff sniff = sniffOfficeFile(bytes);
+    // The cells go into a fresh workbook as they are read, a band of rows at
+    // a time; it becomes the workbook's content when the whole file was read.
     Book book;
+    WorkbookImport import;
     switch (sniff.kind) {
     case FileKind::Xls:
-        if (!readXls(bytes, book, err))
+        if (!readXls(bytes, book, err, &import))
             return fail(error, err == kXlsEncrypted ? encryptedMessage(path) : damagedMessage(path, err));
         break;
     case FileKind::Xlsx:
-        if (!readXlsx(bytes, book, err))
+        if (!readXlsx(bytes, book, err, &import))
             return fail(error, damagedMessage(path, err));
         break;
     default: return fail(error, sniffMessage(sniff, path));
     }
-    applyBook(wb, book);
+    std::vector<uint8_t>().swap(bytes);
+    import.finish(book, wb);
     return true;
 }
 
@@ -74,7 +78,8 @@ bool exportXls(const Workbook &wb, const std::string &path, std::string *error)
 {
     std::vector<uint8_t> bytes;
     std::string err;
-    if (!writeXls(bookFromWorkbook(wb), bytes, err))
+    const WorkbookCells cells(wb);
+    if (!writeXls(cells.book(), cells, bytes, err))
         return fail(error, err);
     return writeBytes(path, bytes, error);
 }
@@ -88,7 +93,8 @@ bool exportXlsx(const Workbook &wb, const std::string &path, std::string *error)
 {
     std::vector<uint8_t> bytes;
     std::string err;
-    if (!writeXlsx(bookFromWorkbook(wb), bytes, err))
+    const WorkbookCells cells(wb);
+    if (!writeXlsx(cells.book(), cells, bytes, err))
         return fail(error, err);
     return writeBytes(path, bytes, error);
 }

@@ -3,7 +3,7 @@
 // .xls (BIFF8) or .xlsx (chosen by the file's extension, ".xlsx" for Office
 // Open XML, anything else BIFF8), HTML export (303) and XML export (324).
 // Exports are atomic (a sibling temporary file renamed over the target);
-// imports read the whole file into a separate model first and touch the
+// imports read the file into a fresh workbook first and touch the target
 // workbook only when the file was read without error.
 
 #include <string>

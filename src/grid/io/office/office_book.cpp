@@ -18,7 +18,7 @@ namespace grid::office {
 
 int BookSheet::lastRow() const
 {
-    int r = cells.empty() ? -1 : cells.back().row;
+    int r = std::max(cells.empty() ? -1 : cells.back().row, cellsLastRow);
     for (const Rect &m : merges)
         r = std::max(r, m.row2);
     if (!heights.empty())
@@ -30,7 +30,7 @@ int BookSheet::lastRow() const
 
 int BookSheet::lastCol() const
 {
-    int c = -1;
+    int c = cellsLastCol;
     for (const BookCell &bc : cells)
         c = std::max(c, bc.col);
     for (const Rect &m : merges)
@@ -183,9 +183,92 @@ Look lookAt(const Workbook &wb, StyleResolver &styles, int s, int c, int r)
 
 } // namespace
 
-Book bookFromWorkbook(const Workbook &wb)
+// --- export: the book's globals, the cells from the workbook ---------------------
+
+// Looks are resolved once per combination of the three style levels of a
+// cell (its own, its row's, its column's); the constructor meets every
+// combination in use, so forEach only looks them up.
+struct WorkbookCells::SheetLooks {
+    using Key = std::tuple<StyleId, StyleId, StyleId>;
+    std::map<Key, uint32_t> memo;
+    std::vector<StyleId> colStyles;   // the first 1024 columns' own styles
+
+    StyleId columnStyle(const Sheet &sh, int c)
+    {
+        if (c < 1024) {
+            if (colStyles.empty())
+                for (int k = 0; k < 1024; ++k)
+                    colStyles.push_back(sh.columnStyle(k));
+            return colStyles[size_t(c)];
+        }
+        return sh.columnStyle(c);
+    }
+
+    // The cells of rows row1..row2 with their looks. Consecutive cells mostly
+    // share their styles: the last key is kept, and the row's style is looked
+    // up once. `resolve` gives the look of a combination not met before.
+    template <class Resolve, class F>
+    void visit(const Sheet &sh, int row1, int row2, Resolve &&resolve, F &&f)
+    {
+        int memoRow = -1;
+        StyleId rowStyle = 0;
+        Key lastKey;
+        uint32_t lastLook = UINT32_MAX;
+        sh.forEachCell(Rect::rows(row1, row2), [&](int c, int r, const Cell &cell) {
+            if (r != memoRow) {
+                memoRow = r;
+                rowStyle = sh.rowStyle(r);
+            }
+            const Key key{cell.style(), rowStyle, columnStyle(sh, c)};
+            if (key != lastKey || lastLook == UINT32_MAX) {
+                auto it = memo.find(key);
+                if (it == memo.end())
+                    it = memo.emplace(key, resolve(c, r)).first;
+                lastKey = key;
+                lastLook = it->second;
+            }
+            f(c, r, cell, lastLook);
+        });
+    }
+};
+
+namespace {
+
+// A workbook cell as the writers see it; false when it has nothing to write
+// (no value, the default look, no formula).
+bool viewOf(const Workbook &wb, const Sheet &sh, const Book &book, int s, int c, int r, const Cell &cell,
+            uint32_t look, CellView &out)
 {
-    Book book;
+    out.col = c;
+    out.row = r;
+    out.look = look;
+    const CellValue v = cell.value();
+    out.kind = v.kind;
+    out.number = v.number;
+    out.text = v.kind == ValueKind::Text || v.kind == ValueKind::Error ? v.text : std::string_view();
+    std::string_view f = sh.formulaOf(c, r, cell);
+    // A text the cell holds as a number travels as that number, so that the
+    // office programs count it as the formulas here do; a formula's text
+    // result stays text, in other cell types as there.
+    if (v.kind == ValueKind::Text && (cellTypeTraits(book.looks[look].cellType).numberValue || f.empty())) {
+        double d;
+        if (wb.numberAt(s, c, r, d)) {
+            out.kind = ValueKind::Number;
+            out.number = d;
+            out.text = {};
+        }
+    }
+    if (!f.empty() && f.front() == '=')
+        f.remove_prefix(1);
+    out.formula = f;
+    return !(out.kind == ValueKind::Empty && out.look == 0 && out.formula.empty());
+}
+
+} // namespace
+
+WorkbookCells::WorkbookCells(const Workbook &wb) : wb_(wb)
+{
+    Book &book = book_;
     book.activeSheet = wb.activeSheet();
     StyleResolver styles;
     for (int s = 0; s < wb.sheetCount(); ++s) {
@@ -212,69 +295,17 @@ Book bookFromWorkbook(const Workbook &wb)
         });
         bs.frozenCols = int(std::max<int64_t>(0, wb.sheetSetting(s, member::FrozenCols).toInt()));
         bs.frozenRows = int(std::max<int64_t>(0, wb.sheetSetting(s, member::FrozenRows).toInt()));
-
-        // Looks are resolved once per combination of the four style levels.
-        std::map<std::tuple<StyleId, StyleId, StyleId>, uint32_t> memo;
-        // Consecutive cells mostly share their styles: the last key is kept,
-        // and the row's and columns' own styles are looked up once.
-        int memoRow = -1;
-        StyleId rowStyle = 0;
-        std::tuple<StyleId, StyleId, StyleId> lastKey;
-        uint32_t lastLook = UINT32_MAX;
-        std::vector<StyleId> colStyles;
-        auto columnStyle = [&](int c) {
-            if (c < 1024) {
-                if (colStyles.empty())
-                    for (int k = 0; k < 1024; ++k)
-                        colStyles.push_back(sh.columnStyle(k));
-                return colStyles[size_t(c)];
-            }
-            return sh.columnStyle(c);
-        };
-        bs.cells.reserve(sh.cellCount());
-        sh.forEachCell(Rect::wholeSheet(), [&](int c, int r, const Cell &cell) {
-            BookCell bc;
-            bc.col = c;
-            bc.row = r;
-            if (r != memoRow) {
-                memoRow = r;
-                rowStyle = sh.rowStyle(r);
-            }
-            auto key = std::make_tuple(cell.style(), rowStyle, columnStyle(c));
-            if (key != lastKey || lastLook == UINT32_MAX) {
-                auto it = memo.find(key);
-                if (it == memo.end())
-                    it = memo.emplace(key, book.addLook(lookAt(wb, styles, s, c, r))).first;
-                lastKey = key;
-                lastLook = it->second;
-            }
-            bc.look = lastLook;
-            const Look &look = book.looks[bc.look];
-            CellValue v = cell.value();
-            bc.kind = v.kind;
-            bc.number = v.number;
-            if (v.kind == ValueKind::Text || v.kind == ValueKind::Error)
-                bc.text.assign(v.text);
-            std::string_view f = sh.formulaOf(c, r, cell);
-            // A text the cell holds as a number travels as that number, so
-            // that the office programs count it as the formulas here do; a
-            // formula's text result stays text, in other cell types as
-            // there.
-            if (v.kind == ValueKind::Text && (cellTypeTraits(look.cellType).numberValue || f.empty())) {
-                double d;
-                if (wb.numberAt(s, c, r, d)) {
-                    bc.kind = ValueKind::Number;
-                    bc.number = d;
-                    bc.text.clear();
-                }
-            }
-            if (!f.empty() && f.front() == '=')
-                f.remove_prefix(1);
-            bc.formula.assign(f);
-            if (bc.kind == ValueKind::Empty && bc.look == 0 && bc.formula.empty())
-                return;
-            bs.cells.push_back(std::move(bc));
-        });
+        // Every look in use, and where the cells to write end. Whether a
+        // cell is written does not depend on its text being a number.
+        looks_.push_back(std::make_unique<SheetLooks>());
+        looks_.back()->visit(
+            sh, 0, kMaxRows - 1, [&](int c, int r) { return book.addLook(lookAt(wb, styles, s, c, r)); },
+            [&](int c, int r, const Cell &cell, uint32_t look) {
+                if (cell.kind() == ValueKind::Empty && look == 0 && sh.formulaOf(c, r, cell).empty())
+                    return;
+                bs.cellsLastRow = r;
+                bs.cellsLastCol = std::max(bs.cellsLastCol, c);
+            });
         book.sheets.push_back(std::move(bs));
     }
     std::vector<std::string> sheetNames;
@@ -284,6 +315,63 @@ Book bookFromWorkbook(const Workbook &wb)
         std::string formula;
         if (definedNameFormula(name, value, sheetNames, formula))
             book.names.emplace_back(name, std::move(formula));
+    }
+}
+
+WorkbookCells::~WorkbookCells() = default;
+
+void WorkbookCells::forEach(size_t s, int row1, int row2, const std::function<void(const CellView &)> &f) const
+{
+    if (s >= looks_.size() || row1 > row2)
+        return;
+    const Sheet &sh = wb_.sheet(int(s));
+    CellView v;
+    looks_[s]->visit(
+        sh, std::max(row1, 0), std::min(row2, kMaxRows - 1), [](int, int) { return uint32_t(0); },
+        [&](int c, int r, const Cell &cell, uint32_t look) {
+            if (viewOf(wb_, sh, book_, int(s), c, r, cell, look, v))
+                f(v);
+        });
+}
+
+void BookCells::forEach(size_t s, int row1, int row2, const std::function<void(const CellView &)> &f) const
+{
+    if (s >= book_.sheets.size() || row1 > row2)
+        return;
+    const std::vector<BookCell> &cells = book_.sheets[s].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), row1,
+                               [](const BookCell &c, int row) { return c.row < row; });
+    CellView v;
+    for (; it != cells.end() && it->row <= row2; ++it) {
+        v.col = it->col;
+        v.row = it->row;
+        v.look = it->look;
+        v.kind = it->kind;
+        v.number = it->number;
+        v.text = it->text.view();
+        v.formula = it->formula.view();
+        f(v);
+    }
+}
+
+Book bookFromWorkbook(const Workbook &wb)
+{
+    const WorkbookCells source(wb);
+    Book book = source.book();
+    for (size_t s = 0; s < book.sheets.size(); ++s) {
+        BookSheet &bs = book.sheets[s];
+        source.forEach(s, 0, kMaxRows - 1, [&](const CellView &v) {
+            BookCell bc;
+            bc.col = v.col;
+            bc.row = v.row;
+            bc.look = v.look;
+            bc.kind = v.kind;
+            bc.number = v.number;
+            bc.text.assign(v.text);
+            bc.formula.assign(v.formula);
+            bs.cells.push_back(std::move(bc));
+        });
+        bs.cellsLastRow = bs.cellsLastCol = -1;
     }
     return book;
 }
@@ -359,107 +447,203 @@ StyleEntries entriesFor(const Look &l)
 
 } // namespace
 
-void applyBook(Workbook &wb, const Book &book)
+// --- import: a fresh workbook filled as the reader goes ----------------------------
+
+struct WorkbookImport::State {
+    Workbook fresh;
+    Workbook::Batch batch{fresh};
+    Workbook::HistoryPause pause{fresh};
+    std::vector<StyleId> styles;   // per look of the book, interned as they come
+    size_t sheets = 0;             // sheets the fresh workbook has for the book
+    // Per sheet: the last row whose cells went in whole, and the extent of
+    // the cells.
+    std::vector<int> lastWholeRow, lastRow, lastCol;
+    // Formulas wait for the sheets' final names and the target's calculator.
+    std::map<std::tuple<int, int, int>, PackedText> formulas;   // sheet, row, column
+    std::vector<Cell> rowCells;
+
+    void ensureSheet(size_t index)
+    {
+        while (sheets <= index) {
+            if (sheets > 0)
+                fresh.setSheetCount(int(sheets) + 1);
+            // Temporary unique names; the wanted ones are given at the end,
+            // so that a wanted name held by another sheet's default name is
+            // not refused.
+            fresh.renameSheet(int(sheets), "\x01" + std::to_string(sheets));
+            lastWholeRow.push_back(-1);
+            lastRow.push_back(-1);
+            lastCol.push_back(-1);
+            ++sheets;
+        }
+    }
+
+    void internLooks(const Book &book)
+    {
+        for (size_t i = styles.size(); i < book.looks.size(); ++i)
+            styles.push_back(fresh.styles().intern(entriesFor(book.looks[i])));
+    }
+
+    StyleId styleOf(uint32_t look) const { return look < styles.size() ? styles[look] : 0; }
+
+    static CellValue valueOf(const BookCell &bc)
+    {
+        CellValue v;
+        v.kind = bc.kind;
+        v.number = bc.number;
+        if (bc.kind == ValueKind::Text || bc.kind == ValueKind::Error)
+            v.text = bc.text;
+        return v;
+    }
+
+    void noteFormula(int s, const BookCell &bc)
+    {
+        const auto key = std::make_tuple(s, bc.row, bc.col);
+        if (!bc.formula.empty())
+            formulas[key] = bc.formula;
+        else if (!formulas.empty())
+            formulas.erase(key);
+    }
+
+    // Cells in row and column order, unique: whole rows at once where the
+    // row is new, cell by cell (over what an earlier band put there) else.
+    void apply(int s, const std::vector<BookCell> &cells)
+    {
+        int &whole = lastWholeRow[size_t(s)];
+        for (size_t i = 0; i < cells.size();) {
+            const int r = cells[i].row;
+            size_t end = i;
+            while (end < cells.size() && cells[end].row == r)
+                ++end;
+            bool done = false;
+            if (r > whole) {
+                rowCells.clear();
+                for (size_t k = i; k < end; ++k) {
+                    const BookCell &bc = cells[k];
+                    rowCells.emplace_back(bc.col);
+                    rowCells.back().setValue(valueOf(bc));
+                    rowCells.back().setStyle(styleOf(bc.look));
+                }
+                done = fresh.setRowCellsRaw(s, r, std::move(rowCells));
+                rowCells = std::vector<Cell>();
+                if (done)
+                    whole = r;
+            }
+            for (size_t k = i; k < end; ++k) {
+                const BookCell &bc = cells[k];
+                // Out of order or out of range: cell by cell, which checks each.
+                if (!done)
+                    fresh.setCellRaw(s, bc.col, bc.row, valueOf(bc), styleOf(bc.look));
+                noteFormula(s, bc);
+                if (bc.col >= 0 && bc.row >= 0) {
+                    lastRow[size_t(s)] = std::max(lastRow[size_t(s)], bc.row);
+                    lastCol[size_t(s)] = std::max(lastCol[size_t(s)], bc.col);
+                }
+            }
+            i = end;
+        }
+    }
+};
+
+WorkbookImport::WorkbookImport(size_t bandCells) : band_(std::max<size_t>(bandCells, 1)), d_(std::make_unique<State>())
 {
-    Workbook::Batch batch(wb);
-    wb.clearAll();
-    // A new history starts with the imported workbook.
-    Workbook::HistoryPause pause(wb);
-    const int n = std::max<int>(1, int(book.sheets.size()));
-    wb.setSheetCount(n);
-    // Temporary unique names first, so that a wanted name held by another
-    // sheet's default name does not get refused.
-    for (int s = 0; s < n; ++s)
-        wb.renameSheet(s, "\x01" + std::to_string(s));
+}
+
+WorkbookImport::~WorkbookImport() = default;
+
+void WorkbookImport::cells(const Book &book, size_t index, std::vector<BookCell> &cells)
+{
+    if (index >= size_t(kMaxSheets)) {
+        cells.clear();
+        return;
+    }
+    d_->ensureSheet(index);
+    d_->internLooks(book);
+    sortCells(cells);
+    d_->apply(int(index), cells);
+    cells.clear();
+}
+
+void WorkbookImport::sheet(const Book &book, size_t index, const BookSheet &bs)
+{
+    if (index >= size_t(kMaxSheets))
+        return;
+    State &st = *d_;
+    st.ensureSheet(index);
+    st.internLooks(book);
+    Workbook &wb = st.fresh;
+    const int s = int(index);
+    st.apply(s, bs.cells);
+    wb.setColCount(s, std::max({wb.sheet(s).colCount(), bs.lastCol() + 1, st.lastCol[index] + 1}));
+    wb.setRowCount(s, std::max({wb.sheet(s).rowCount(), bs.lastRow() + 1, st.lastRow[index] + 1}));
+    if (bs.defaultWidth > 0)
+        wb.setDefaultColumnWidth(s, bs.defaultWidth);
+    if (bs.defaultHeight > 0)
+        wb.setDefaultRowHeight(s, bs.defaultHeight);
+    for (const auto &[c, w] : bs.widths)
+        wb.setColumnWidth(s, c, c, w);
+    for (const auto &[r, h] : bs.heights)
+        wb.setRowHeight(s, r, r, h);
+    for (int c : bs.hiddenCols)
+        wb.setColumnsHidden(s, c, c, true);
+    for (int r : bs.hiddenRows)
+        wb.setRowsHidden(s, r, r, true);
+    for (const Rect &m : bs.merges)
+        wb.addMerge(s, m);
+    if (bs.frozenCols > 0)
+        wb.setSheetSetting(s, member::FrozenCols, Variant(int64_t(bs.frozenCols)));
+    if (bs.frozenRows > 0)
+        wb.setSheetSetting(s, member::FrozenRows, Variant(int64_t(bs.frozenRows)));
+}
+
+void WorkbookImport::finish(const Book &book, Workbook &target)
+{
+    State &st = *d_;
+    st.ensureSheet(0);
+    Workbook &fresh = st.fresh;
+    const int n = int(st.sheets);
     for (int s = 0; s < n; ++s) {
         std::string name = s < int(book.sheets.size()) ? book.sheets[size_t(s)].name : std::string();
-        if (name.empty() || !wb.renameSheet(s, name)) {
+        if (name.empty() || !fresh.renameSheet(s, name)) {
             for (int k = s + 1;; ++k)
-                if (wb.renameSheet(s, "Лист" + std::to_string(k)))
+                if (fresh.renameSheet(s, "Лист" + std::to_string(k)))
                     break;
         }
     }
-    std::vector<StyleId> styles;
-    styles.reserve(book.looks.size());
-    for (const Look &l : book.looks)
-        styles.push_back(wb.styles().intern(entriesFor(l)));
+    if (book.activeSheet >= 0 && book.activeSheet < n)
+        fresh.setActiveSheet(book.activeSheet);
 
-    Calculator *calc = wb.calculator();
-    for (int s = 0; s < int(book.sheets.size()); ++s) {
-        const BookSheet &bs = book.sheets[size_t(s)];
-        wb.setColCount(s, std::max(wb.sheet(s).colCount(), bs.lastCol() + 1));
-        wb.setRowCount(s, std::max(wb.sheet(s).rowCount(), bs.lastRow() + 1));
-        if (bs.defaultWidth > 0)
-            wb.setDefaultColumnWidth(s, bs.defaultWidth);
-        if (bs.defaultHeight > 0)
-            wb.setDefaultRowHeight(s, bs.defaultHeight);
-        for (const auto &[c, w] : bs.widths)
-            wb.setColumnWidth(s, c, c, w);
-        for (const auto &[r, h] : bs.heights)
-            wb.setRowHeight(s, r, r, h);
-        for (int c : bs.hiddenCols)
-            wb.setColumnsHidden(s, c, c, true);
-        for (int r : bs.hiddenRows)
-            wb.setRowsHidden(s, r, r, true);
-        // Whole rows at once (the cells are in row and column order), then
-        // the formulas of the row.
-        std::vector<Cell> rowCells;
-        for (size_t i = 0; i < bs.cells.size();) {
-            const int r = bs.cells[i].row;
-            size_t end = i;
-            rowCells.clear();
-            while (end < bs.cells.size() && bs.cells[end].row == r) {
-                const BookCell &bc = bs.cells[end++];
-                CellValue v;
-                v.kind = bc.kind;
-                v.number = bc.number;
-                if (bc.kind == ValueKind::Text || bc.kind == ValueKind::Error)
-                    v.text = bc.text;
-                rowCells.emplace_back(bc.col);
-                rowCells.back().setValue(v);
-                rowCells.back().setStyle(bc.look < styles.size() ? styles[bc.look] : 0);
-            }
-            if (!wb.setRowCellsRaw(s, r, std::move(rowCells))) {
-                // Out of order or out of range: cell by cell, which checks each.
-                for (size_t k = i; k < end; ++k) {
-                    const BookCell &bc = bs.cells[k];
-                    CellValue v;
-                    v.kind = bc.kind;
-                    v.number = bc.number;
-                    if (bc.kind == ValueKind::Text || bc.kind == ValueKind::Error)
-                        v.text = bc.text;
-                    wb.setCellRaw(s, bc.col, bc.row, v, bc.look < styles.size() ? styles[bc.look] : 0);
-                }
-            }
-            for (; i < end; ++i) {
-                const BookCell &bc = bs.cells[i];
-                if (bc.formula.empty())
-                    continue;
-                std::string stored, error;
-                if (!calc)
-                    stored = "=" + bc.formula.str();
-                else if (!calc->normalize(s, bc.formula, stored, error))
-                    stored.clear();
-                if (!stored.empty()) {
-                    CellExtras ex;
-                    ex.formula = std::move(stored);
-                    wb.setCellExtrasRaw(s, bc.col, bc.row, std::move(ex));
-                }
-            }
+    Workbook::Batch batch(target);
+    target.replaceContent(std::move(fresh));
+    // A new history starts with the imported workbook.
+    Workbook::HistoryPause pause(target);
+    Calculator *calc = target.calculator();
+    for (const auto &[key, formula] : st.formulas) {
+        const auto [s, row, col] = key;
+        std::string stored, error;
+        if (!calc)
+            stored = "=" + formula.str();
+        else if (!calc->normalize(s, formula, stored, error))
+            stored.clear();
+        if (!stored.empty()) {
+            CellExtras ex;
+            ex.formula = std::move(stored);
+            target.setCellExtrasRaw(s, col, row, std::move(ex));
         }
-        for (const Rect &m : bs.merges)
-            wb.addMerge(s, m);
-        if (bs.frozenCols > 0)
-            wb.setSheetSetting(s, member::FrozenCols, Variant(int64_t(bs.frozenCols)));
-        if (bs.frozenRows > 0)
-            wb.setSheetSetting(s, member::FrozenRows, Variant(int64_t(bs.frozenRows)));
     }
+    st.formulas.clear();
     for (const auto &[name, formula] : book.names)
         if (!name.empty() && !formula.empty())
-            wb.setName(name, "=" + formula);
-    if (book.activeSheet >= 0 && book.activeSheet < n)
-        wb.setActiveSheet(book.activeSheet);
-    wb.setModified(false);
+            target.setName(name, "=" + formula);
+    target.setModified(false);
+}
+
+void applyBook(Workbook &wb, const Book &book)
+{
+    WorkbookImport import;
+    for (size_t s = 0; s < book.sheets.size(); ++s)
+        import.sheet(book, s, book.sheets[s]);
+    import.finish(book, wb);
 }
 
 // --- number formats -------------------------------------------------------------

@@ -1,10 +1,15 @@
 #pragma once
 // The workbook as the office formats see it: sheets of cells with resolved
 // formatting ("looks"), merged areas, column widths, row heights, hidden
-// columns and rows, frozen panes. Every exporter first builds a Book from the
-// Workbook and every importer first builds a complete Book from the file; only
-// a Book that was read without error is applied to the Workbook, so a bad file
-// never leaves a half-imported workbook behind.
+// columns and rows, frozen panes.
+//
+// The exporters write from a Book of the workbook's globals and sheet
+// structure and read the cells from the workbook as they write them
+// (WorkbookCells): no second copy of the cells is made. The importers pass
+// the cells on to a fresh workbook as they read them (WorkbookImport), a
+// band of rows at a time; that workbook replaces the target's content only
+// when the whole file was read without error, so a bad file never leaves a
+// half-imported workbook behind.
 
 #include "grid/core/cell_format.h"
 #include "grid/core/cell_types.h"
@@ -13,7 +18,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -116,6 +123,9 @@ struct BookSheet {
     std::map<int, double> heights;   // row -> points
     std::vector<int> hiddenCols, hiddenRows;
     int frozenCols = 0, frozenRows = 0;
+    // The last row and column of cells that are not in `cells` (an export
+    // reading them from the workbook), -1 when none.
+    int cellsLastRow = -1, cellsLastCol = -1;
     // Rows and columns in use (cells, merges, sizes), -1 when none.
     int lastRow() const;
     int lastCol() const;
@@ -148,12 +158,100 @@ inline constexpr size_t kMaxFileBytes = size_t(512) << 20;
 inline constexpr size_t kMaxCells = size_t(50) << 20;
 inline constexpr size_t kMaxLooks = 65536;
 
-// Workbook -> Book: values (number-like cells with numeric texts become
-// numbers, date and time cells serials), formulas, looks, structure.
+// A cell as the writers see it; the texts are views into the book or the
+// workbook the cells come from.
+struct CellView {
+    int col = 0, row = 0;
+    uint32_t look = 0;
+    ValueKind kind = ValueKind::Empty;
+    double number = 0;
+    std::string_view text;           // texts, error texts
+    std::string_view formula;        // without "=", empty when none
+};
+
+// The cells the writers write, a band of rows at a time. Views stay valid
+// while the source lives.
+class CellSource {
+public:
+    virtual ~CellSource() = default;
+    // The cells of sheet `s` in rows row1..row2 (inclusive), in row and
+    // column order.
+    virtual void forEach(size_t s, int row1, int row2, const std::function<void(const CellView &)> &f) const = 0;
+};
+
+// The cells of a Book's sheets.
+class BookCells : public CellSource {
+public:
+    explicit BookCells(const Book &book) : book_(book) {}
+    void forEach(size_t s, int row1, int row2, const std::function<void(const CellView &)> &f) const override;
+
+private:
+    const Book &book_;
+};
+
+// Workbook -> export: book() holds the looks, names and every sheet's
+// structure (no cells; cellsLastRow and cellsLastCol say where they end),
+// and the cells are read from the workbook when a writer asks for them:
+// values (number-like cells with numeric texts become numbers, date and
+// time cells serials), formulas, looks. The workbook must not change while
+// this lives.
+class WorkbookCells : public CellSource {
+public:
+    explicit WorkbookCells(const Workbook &wb);
+    ~WorkbookCells() override;
+    const Book &book() const { return book_; }
+    void forEach(size_t s, int row1, int row2, const std::function<void(const CellView &)> &f) const override;
+
+private:
+    struct SheetLooks;
+    const Workbook &wb_;
+    Book book_;
+    std::vector<std::unique_ptr<SheetLooks>> looks_;
+};
+
+// The whole export model at once (tests compare books).
 Book bookFromWorkbook(const Workbook &wb);
-// Book -> Workbook: the workbook is cleared and refilled. Formulas are
-// entered through the workbook's calculator when it has one; without one
+
+// What a reader hands on while it reads: the cells of the sheet it is
+// reading, a band at a time, then each sheet when it is complete. The looks
+// the cells use are in the book by then.
+class SheetSink {
+public:
+    virtual ~SheetSink() = default;
+    // How many cells a reader gathers before it hands them on; it does so
+    // only between two rows.
+    virtual size_t bandCells() const = 0;
+    // Cells of the `index`-th sheet handed on (counting the sheets the reader
+    // passes on), in the file's order; later cells win over earlier ones for
+    // the same place. The sink may reorder them; the reader empties them.
+    virtual void cells(const Book &book, size_t index, std::vector<BookCell> &cells) = 0;
+    // The sheet is complete: its remaining cells (in row and column order)
+    // and its structure.
+    virtual void sheet(const Book &book, size_t index, const BookSheet &sheet) = 0;
+};
+
+// Book -> Workbook through a fresh workbook: cells and sheets go into it as
+// the reader hands them on; finish() makes it the target's content. Formulas
+// are entered through the target's calculator when it has one; without one
 // (or when it refuses them) the cached value stays.
+class WorkbookImport : public SheetSink {
+public:
+    explicit WorkbookImport(size_t bandCells = 65536);
+    ~WorkbookImport() override;
+    size_t bandCells() const override { return band_; }
+    void cells(const Book &book, size_t index, std::vector<BookCell> &cells) override;
+    void sheet(const Book &book, size_t index, const BookSheet &sheet) override;
+    // The target's content is replaced (a new history starts); call only
+    // when the reader succeeded.
+    void finish(const Book &book, Workbook &target);
+
+private:
+    struct State;
+    size_t band_;
+    std::unique_ptr<State> d_;
+};
+
+// Book -> Workbook: the workbook is cleared and refilled (WorkbookImport).
 void applyBook(Workbook &wb, const Book &book);
 
 // Number format codes for a look and back. `code` is an office format code

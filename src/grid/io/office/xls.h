@@ -22,13 +22,16 @@ namespace grid::office {
 inline constexpr int kXlsMaxRows = 65536;
 inline constexpr int kXlsMaxCols = 256;
 
-// False (and nothing in `out`) when a sheet does not fit the format.
+// False (and nothing in `out`) when a sheet does not fit the format. The
+// cells come from `cells` (the book's own without it).
+bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &out, std::string &error);
 bool writeXls(const Book &book, std::vector<uint8_t> &out, std::string &error);
 // False with a message when the bytes are not a BIFF5 or BIFF8 workbook (a
 // .xlsx, BIFF4 and older, an encrypted file: kXlsEncrypted) or are damaged;
 // `book` is then unspecified. Charts, macros, drawings and other records are
-// skipped.
-bool readXls(std::span<const uint8_t> file, Book &book, std::string &error);
+// skipped. With a sink, the cells and sheets go to it as they are read and
+// `book` keeps only the looks, the names and the sheets' names.
+bool readXls(std::span<const uint8_t> file, Book &book, std::string &error, SheetSink *sink = nullptr);
 // The error of readXls for a password-protected (encrypted) workbook.
 inline constexpr const char *kXlsEncrypted = "книга защищена паролем";
 

@@ -256,7 +256,7 @@ struct SheetRef {
 
 } // namespace
 
-bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
+bool readXls(std::span<const uint8_t> file, Book &book, std::string &error, SheetSink *sink)
 {
     book = Book{};
     // The workbook stream of a compound file ("Workbook" in BIFF8, "Book" in
@@ -614,6 +614,11 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
             c.look = lookOf(xf);
             if (date1904 && c.kind == ValueKind::Number && book.looks[c.look].cellType == celltype::Date)
                 c.number += 1462;
+            // A band of whole rows goes on to the sink.
+            if (sink && bs.cells.size() >= sink->bandCells() && row != bs.cells.back().row) {
+                sink->cells(book, book.sheets.size(), bs.cells);
+                bs.cells.clear();
+            }
             bs.cells.push_back(std::move(c));
             return true;
         };
@@ -852,7 +857,14 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error)
         bs.hiddenCols.erase(std::unique(bs.hiddenCols.begin(), bs.hiddenCols.end()), bs.hiddenCols.end());
         std::sort(bs.hiddenRows.begin(), bs.hiddenRows.end());
         bs.hiddenRows.erase(std::unique(bs.hiddenRows.begin(), bs.hiddenRows.end()), bs.hiddenRows.end());
-        book.sheets.push_back(std::move(bs));
+        if (sink) {
+            sink->sheet(book, book.sheets.size(), bs);
+            BookSheet named;
+            named.name = std::move(bs.name);
+            book.sheets.push_back(std::move(named));
+        } else {
+            book.sheets.push_back(std::move(bs));
+        }
     }
     if (book.sheets.empty()) {
         error = "в книге нет рабочих листов";

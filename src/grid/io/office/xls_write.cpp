@@ -208,6 +208,11 @@ struct Xf {
 
 bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error)
 {
+    return writeXls(book, BookCells(book), result, error);
+}
+
+bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &result, std::string &error)
+{
     result.clear();
     if (book.sheets.empty()) {
         error = "нет листов";
@@ -266,23 +271,6 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
     for (const FontSpec &f : fonts)
         fontColors.push_back(palette.index(f.color));
 
-    // Shared strings.
-    std::vector<std::u16string> sst;
-    std::unordered_map<std::string_view, uint32_t> sstIndex;   // views into the book's cells
-    uint32_t sstTotal = 0;
-    std::vector<std::vector<uint32_t>> cellSst(book.sheets.size());
-    for (size_t s = 0; s < book.sheets.size(); ++s) {
-        for (const BookCell &c : book.sheets[s].cells) {
-            if (c.kind != ValueKind::Text)
-                continue;
-            ++sstTotal;
-            auto [it, added] = sstIndex.emplace(std::string_view(c.text), uint32_t(sst.size()));
-            if (added)
-                sst.push_back(cellText(c.text));
-            cellSst[s].push_back(it->second);
-        }
-    }
-
     std::vector<std::string> sheetNames;
     for (const BookSheet &bs : book.sheets)
         sheetNames.push_back(bs.name);
@@ -298,10 +286,45 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
     XlsCallNames calls;
     for (const auto &nm : xlsNames)
         calls.collect(nm.second);
-    for (const BookSheet &bs : book.sheets)
-        for (const BookCell &c : bs.cells)
-            if (!c.formula.empty())
-                calls.collect(c.formula.view());
+
+    // One pass over the cells for what the globals need: the shared strings
+    // (a text's index per text cell, in the order of the cells), the
+    // functions the formulas call, and each row's first and last column for
+    // its ROW record; and the size of the stream to come.
+    struct RowInfo {
+        int row, first, last, flags;   // flags: 1 height, 2 hidden
+    };
+    std::vector<std::u16string> sst;
+    std::unordered_map<std::string_view, uint32_t> sstIndex;   // views into the cells, valid while they live
+    uint32_t sstTotal = 0;
+    std::vector<std::vector<uint32_t>> cellSst(book.sheets.size());
+    std::vector<std::vector<RowInfo>> sheetRows(book.sheets.size());
+    size_t bytes = size_t(1) << 20;
+    for (size_t s = 0; s < book.sheets.size(); ++s) {
+        std::vector<RowInfo> &rows = sheetRows[s];
+        cells.forEach(s, 0, kXlsMaxRows - 1, [&](const CellView &c) {
+            if (rows.empty() || rows.back().row != c.row)
+                rows.push_back({c.row, c.col, c.col, 0});
+            else
+                rows.back().last = std::max(rows.back().last, c.col);
+            bytes += 18;
+            if (!c.formula.empty()) {
+                calls.collect(c.formula);
+                bytes += 64 + c.formula.size() * 8 + std::min<size_t>(c.text.size(), 4000) * 2;
+            }
+            if (c.kind != ValueKind::Text)
+                return;
+            ++sstTotal;
+            auto [it, added] = sstIndex.emplace(c.text, uint32_t(sst.size()));
+            if (added) {
+                sst.push_back(cellText(c.text));
+                bytes += 8 + sst.back().size() * 2;
+            }
+            cellSst[s].push_back(it->second);
+        });
+        bytes += (rows.size() + book.sheets[s].heights.size() + book.sheets[s].hiddenRows.size()) * 20 +
+                 book.sheets[s].merges.size() * 8 + (book.sheets[s].widths.size() + book.sheets[s].hiddenCols.size()) * 16;
+    }
     for (bool dropped = true; dropped;) {
         NameList kept;
         std::vector<uint8_t> rgce;
@@ -313,21 +336,9 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
     }
 
     Out o;
-    {
-        // Room for the whole stream and the container around it, so that it
-        // never moves: reserved pages that stay unused cost nothing.
-        size_t bytes = size_t(1) << 20;
-        for (const BookSheet &bs : book.sheets) {
-            bytes += bs.cells.size() * 40 + (bs.heights.size() + bs.hiddenRows.size()) * 20;
-            for (const BookCell &c : bs.cells)
-                if (!c.formula.empty())
-                    bytes += 64 + c.formula.view().size() * 8 + std::min<size_t>(c.text.view().size(), 4000) * 2;
-        }
-        for (const std::u16string &t : sst)
-            bytes += 8 + t.size() * 2;
-        o.buf.reserve(bytes + bytes / 64);
-    }
-    o.buf.reserve(1 << 16);
+    // Room for the whole stream and the container around it (a sector
+    // table entry per 512 bytes, the header), so that it never moves.
+    o.buf.reserve(bytes + bytes / 64);
     // --- globals ---
     putBof(o, 0x0005);
     o.simple(rec::CodePage, {1200});
@@ -622,16 +633,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
         // Rows in blocks of 32: the ROW records of the block, then its cells.
         // Every row with a cell, a height or hidden, in order (the cells are
         // in row order already).
-        struct RowInfo {
-            int row, first, last, flags;   // flags: 1 height, 2 hidden
-        };
-        std::vector<RowInfo> rows;
-        for (const BookCell &c : bs.cells) {
-            if (rows.empty() || rows.back().row != c.row)
-                rows.push_back({c.row, c.col, c.col, 0});
-            else
-                rows.back().last = std::max(rows.back().last, c.col);
-        }
+        std::vector<RowInfo> rows = std::move(sheetRows[s]);
         if (!bs.heights.empty() || !bs.hiddenRows.empty()) {
             std::vector<RowInfo> extra;
             for (const auto &entry : bs.heights)
@@ -654,7 +656,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
             }
             rows = std::move(merged);
         }
-        size_t ci = 0, si = 0;
+        size_t si = 0;
         auto rowIt = rows.begin();
         while (rowIt != rows.end()) {
             const int block = rowIt->row / 32;
@@ -676,9 +678,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
                 o.put32(0x000F0100u | ((it->flags & 2) ? 0x20 : 0) | ((it->flags & 1) ? 0x40 : 0));
                 o.end(at);
             }
-            const int lastRowOfBlock = std::prev(blockEnd)->row;
-            while (ci < bs.cells.size() && bs.cells[ci].row <= lastRowOfBlock) {
-                const BookCell &c = bs.cells[ci];
+            cells.forEach(s, rowIt->row, std::prev(blockEnd)->row, [&](const CellView &c) {
                 const uint16_t xf = xfOf(c.look);
                 std::vector<uint8_t> rgce;
                 const bool tokens = !c.formula.empty() && c.kind != ValueKind::Empty &&
@@ -727,8 +727,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
                             o.end(at2);
                         }
                     }
-                    ++ci;
-                    continue;
+                    return;
                 }
                 switch (c.kind) {
                 case ValueKind::Number: {
@@ -738,7 +737,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
                     break;
                 }
                 case ValueKind::Text: {
-                    const uint32_t k = cellSst[s][si++];
+                    const uint32_t k = si < cellSst[s].size() ? cellSst[s][si++] : 0;
                     const uint8_t d[4] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24)};
                     o.cell(rec::LabelSst, c.row, c.col, xf, d, 4);
                     break;
@@ -768,8 +767,7 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
                     break;
                 }
                 }
-                ++ci;
-            }
+            });
             rowIt = blockEnd;
         }
         {

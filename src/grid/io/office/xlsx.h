@@ -17,7 +17,10 @@ namespace grid::office {
 inline constexpr int kXlsxMaxRows = 1048576;
 inline constexpr int kXlsxMaxCols = 16384;
 
+// The cells come from `cells` (the book's own without it).
+bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &out, std::string &error);
 bool writeXlsx(const Book &book, std::vector<uint8_t> &out, std::string &error);
-bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error);
+// With a sink, the cells and sheets go to it as they are read (as readXls).
+bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error, SheetSink *sink = nullptr);
 
 } // namespace grid::office

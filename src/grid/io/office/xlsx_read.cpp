@@ -313,6 +313,7 @@ struct SheetContext {
     bool date1904;
     const std::vector<std::string> &sheetNames;   // every sheet of the workbook, for formulas
     size_t &totalCells;
+    SheetSink *sink;   // takes bands of cells as they are read, when given
 };
 
 // A shared formula: its text as its first cell holds it.
@@ -354,7 +355,10 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
         size_t tags = 0;
         for (size_t at = part.find("<c"); at != std::string_view::npos; at = part.find("<c", at + 2))
             ++tags;
-        bs.cells.reserve(std::min(tags, kMaxCells - std::min(kMaxCells, ctx.totalCells)));
+        size_t room = std::min(tags, kMaxCells - std::min(kMaxCells, ctx.totalCells));
+        if (ctx.sink)
+            room = std::min(room, ctx.sink->bandCells() + 1);
+        bs.cells.reserve(room);
     }
 
     auto finishCell = [&]() {
@@ -413,6 +417,11 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
         if (++ctx.totalCells > kMaxCells) {
             error = "слишком много ячеек";
             return false;
+        }
+        // A band of whole rows goes on to the sink.
+        if (ctx.sink && bs.cells.size() >= ctx.sink->bandCells() && bc.row != bs.cells.back().row) {
+            ctx.sink->cells(ctx.book, ctx.book.sheets.size(), bs.cells);
+            bs.cells.clear();
         }
         bs.cells.push_back(std::move(bc));
         return true;
@@ -724,7 +733,7 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
 
 } // namespace
 
-bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
+bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error, SheetSink *sink)
 {
     book = Book{};
     if (file.size() < 4 || file[0] != 'P' || file[1] != 'K') {
@@ -897,7 +906,7 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
     for (pugi::xml_node sh : wbNode.child("sheets").children("sheet"))
         if (sheetNames.size() < size_t(kMaxSheets))
             sheetNames.push_back(sh.attribute("name").value());
-    const SheetContext ctx{sst, xfLook, book, date1904, sheetNames, totalCells};
+    const SheetContext ctx{sst, xfLook, book, date1904, sheetNames, totalCells, sink};
     std::string text;   // one buffer for every sheet part: its pages are touched once
     for (pugi::xml_node sh : wbNode.child("sheets").children("sheet")) {
         if (book.sheets.size() >= size_t(kMaxSheets))
@@ -920,8 +929,16 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error)
             error = it->second + ": " + error;
             return false;
         }
-        if (isWorksheet)   // chart sheets and the like are skipped
+        if (!isWorksheet)   // chart sheets and the like are skipped
+            continue;
+        if (sink) {
+            sink->sheet(book, book.sheets.size(), bs);
+            BookSheet named;
+            named.name = std::move(bs.name);
+            book.sheets.push_back(std::move(named));
+        } else {
             book.sheets.push_back(std::move(bs));
+        }
     }
     if (book.sheets.empty()) {
         error = "в книге нет рабочих листов";

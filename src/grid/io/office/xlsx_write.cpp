@@ -142,6 +142,11 @@ std::string number(double d)
 
 bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &error)
 {
+    return writeXlsx(book, BookCells(book), result, error);
+}
+
+bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &result, std::string &error)
+{
     result.clear();
     if (book.sheets.empty()) {
         error = "нет листов";
@@ -316,16 +321,21 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
         zw.add("xl/styles.xml", st);
     }
     // Sheets; the shared strings are collected on the way.
-    std::vector<std::string_view> sst;   // views into the book's cells
+    // Each part is deflated as it is produced, a piece of about this size at
+    // a time.
+    constexpr size_t kPiece = size_t(1) << 20;
+    std::vector<std::string_view> sst;   // views into the cells, valid while they live
     std::unordered_map<std::string_view, size_t> sstIndex;
     size_t sstCount = 0;
     std::vector<std::string> sheetNames;
     for (const BookSheet &bs : book.sheets)
         sheetNames.push_back(bs.name);
+    std::string x;
+    x.reserve(kPiece + 4096);
     for (size_t s = 0; s < n; ++s) {
         const BookSheet &bs = book.sheets[s];
-        std::string x;
-        x.reserve(bs.cells.size() * 40 + 1024);
+        zw.begin("xl/worksheets/sheet" + std::to_string(s + 1) + ".xml");
+        x.clear();
         x += kXmlHead;
         x += std::string("<worksheet xmlns=\"") + kMainNs + "\" xmlns:r=\"" + kRelNs + "\">";
         const int lr = bs.lastRow(), lc = bs.lastCol();
@@ -389,61 +399,71 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
             x += ">";
         };
         auto flagIt = rowFlags.begin();
-        size_t ci = 0;
-        std::string formulaText;
-        while (ci < bs.cells.size() || flagIt != rowFlags.end()) {
-            const int r = ci < bs.cells.size() ? bs.cells[ci].row : INT32_MAX;
-            if (flagIt != rowFlags.end() && flagIt->first < r) {
+        // Rows with only a height or hidden, before row `r`.
+        auto flagRowsBefore = [&](int r) {
+            while (flagIt != rowFlags.end() && flagIt->first < r) {
                 rowOpen(flagIt->first);
                 x += "</row>";
                 ++flagIt;
-                continue;
             }
-            if (flagIt != rowFlags.end() && flagIt->first == r)
-                ++flagIt;
-            rowOpen(r);
-            for (; ci < bs.cells.size() && bs.cells[ci].row == r; ++ci) {
-                const BookCell &c = bs.cells[ci];
-                x += "<c r=\"" + xlsx::cellRef(c.col, c.row) + "\"";
-                if (c.look != 0)
-                    x += " s=\"" + std::to_string(c.look) + "\"";
-                const bool formula = !c.formula.empty() && c.kind != ValueKind::Empty &&
-                                     xlsxFormulaText(c.formula, sheetNames, book.names, formulaText);
-                switch (c.kind) {
-                case ValueKind::Empty: x += "/>"; continue;
-                case ValueKind::Number: x += ">"; break;
-                case ValueKind::Bool: x += " t=\"b\">"; break;
-                case ValueKind::Error: x += " t=\"e\">"; break;
-                case ValueKind::Text: x += formula ? " t=\"str\">" : " t=\"s\">"; break;
+        };
+        std::string formulaText;
+        int openRow = -1;
+        cells.forEach(s, 0, kXlsxMaxRows - 1, [&](const CellView &c) {
+            if (c.row != openRow) {
+                if (openRow >= 0)
+                    x += "</row>";
+                if (x.size() >= kPiece) {
+                    zw.write(x);
+                    x.clear();
                 }
+                flagRowsBefore(c.row);
+                if (flagIt != rowFlags.end() && flagIt->first == c.row)
+                    ++flagIt;
+                rowOpen(c.row);
+                openRow = c.row;
+            }
+            x += "<c r=\"" + xlsx::cellRef(c.col, c.row) + "\"";
+            if (c.look != 0)
+                x += " s=\"" + std::to_string(c.look) + "\"";
+            const bool formula = !c.formula.empty() && c.kind != ValueKind::Empty &&
+                                 xlsxFormulaText(c.formula, sheetNames, book.names, formulaText);
+            switch (c.kind) {
+            case ValueKind::Empty: x += "/>"; return;
+            case ValueKind::Number: x += ">"; break;
+            case ValueKind::Bool: x += " t=\"b\">"; break;
+            case ValueKind::Error: x += " t=\"e\">"; break;
+            case ValueKind::Text: x += formula ? " t=\"str\">" : " t=\"s\">"; break;
+            }
+            if (formula) {
+                x += "<f>";
+                appendEscaped(x, formulaText, false);
+                x += "</f>";
+            }
+            x += "<v>";
+            switch (c.kind) {
+            case ValueKind::Number: x += number(c.number); break;
+            case ValueKind::Bool: x += c.number != 0 ? "1" : "0"; break;
+            case ValueKind::Error: appendEscaped(x, c.text, false); break;
+            case ValueKind::Text:
                 if (formula) {
-                    x += "<f>";
-                    appendEscaped(x, formulaText, false);
-                    x += "</f>";
+                    appendEscaped(x, c.text, false);
+                } else {
+                    ++sstCount;
+                    const std::string_view t = c.text;
+                    auto [it, added] = sstIndex.emplace(t, sst.size());
+                    if (added)
+                        sst.push_back(t);
+                    x += std::to_string(it->second);
                 }
-                x += "<v>";
-                switch (c.kind) {
-                case ValueKind::Number: x += number(c.number); break;
-                case ValueKind::Bool: x += c.number != 0 ? "1" : "0"; break;
-                case ValueKind::Error: appendEscaped(x, c.text, false); break;
-                case ValueKind::Text:
-                    if (formula) {
-                        appendEscaped(x, c.text, false);
-                    } else {
-                        ++sstCount;
-                        const std::string_view t = c.text;
-                        auto [it, added] = sstIndex.emplace(t, sst.size());
-                        if (added)
-                            sst.push_back(t);
-                        x += std::to_string(it->second);
-                    }
-                    break;
-                default: break;
-                }
-                x += "</v></c>";
+                break;
+            default: break;
             }
+            x += "</v></c>";
+        });
+        if (openRow >= 0)
             x += "</row>";
-        }
+        flagRowsBefore(INT32_MAX);
         x += "</sheetData>";
         if (!bs.merges.empty()) {
             x += "<mergeCells count=\"" + std::to_string(bs.merges.size()) + "\">";
@@ -452,19 +472,27 @@ bool writeXlsx(const Book &book, std::vector<uint8_t> &result, std::string &erro
             x += "</mergeCells>";
         }
         x += "</worksheet>";
-        zw.add("xl/worksheets/sheet" + std::to_string(s + 1) + ".xml", x);
+        zw.write(x);
+        zw.end();
     }
     {
-        std::string ss = kXmlHead;
-        ss += std::string("<sst xmlns=\"") + kMainNs + "\" count=\"" + std::to_string(sstCount) + "\" uniqueCount=\"" +
-              std::to_string(sst.size()) + "\">";
+        zw.begin("xl/sharedStrings.xml");
+        x.clear();
+        x += kXmlHead;
+        x += std::string("<sst xmlns=\"") + kMainNs + "\" count=\"" + std::to_string(sstCount) + "\" uniqueCount=\"" +
+             std::to_string(sst.size()) + "\">";
         for (std::string_view t : sst) {
-            ss += "<si><t xml:space=\"preserve\">";
-            appendEscaped(ss, t, false);
-            ss += "</t></si>";
+            x += "<si><t xml:space=\"preserve\">";
+            appendEscaped(x, t, false);
+            x += "</t></si>";
+            if (x.size() >= kPiece) {
+                zw.write(x);
+                x.clear();
+            }
         }
-        ss += "</sst>";
-        zw.add("xl/sharedStrings.xml", ss);
+        x += "</sst>";
+        zw.write(x);
+        zw.end();
     }
     result = zw.finish();
     return true;

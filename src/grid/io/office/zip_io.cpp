@@ -28,42 +28,103 @@ constexpr uint16_t kDosDate = (2020 - 1980) << 9 | 1 << 5 | 1;
 
 } // namespace
 
+struct Writer::Stream {
+    z_stream z{};
+    size_t header = 0;   // where the entry's local header starts
+};
+
+Writer::Writer() = default;
+
+Writer::~Writer()
+{
+    if (z_)
+        deflateEnd(&z_->z);
+}
+
 void Writer::add(std::string_view name, std::string_view data)
 {
-    // Left uninitialised: only the pages deflate writes are touched.
-    const size_t bound = compressBound(uLong(data.size())) + 64;
-    std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
-    z_stream z{};
-    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = packed.get();
-    z.avail_out = uInt(bound);
-    deflate(&z, Z_FINISH);
-    const size_t csize = z.total_out;
-    deflateEnd(&z);
-    Entry e{std::string(name), uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data.data()), uInt(data.size()))),
-            uint32_t(csize), uint32_t(data.size()), uint32_t(out_.size())};
+    begin(name);
+    write(data);
+    end();
+}
+
+void Writer::begin(std::string_view name)
+{
+    if (z_)
+        end();
+    z_ = std::make_unique<Stream>();
+    deflateInit2(&z_->z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    z_->header = out_.size();
+    Entry e{std::string(name), uint32_t(crc32(0, nullptr, 0)), 0, 0, uint32_t(out_.size())};
+    // The checksum and the sizes are filled in when the entry ends.
     put32(out_, 0x04034b50);
     put16(out_, 20);
     put16(out_, 0x0800);   // names in UTF-8
     put16(out_, 8);
     put16(out_, kDosTime);
     put16(out_, kDosDate);
-    put32(out_, e.crc);
-    put32(out_, e.csize);
-    put32(out_, e.usize);
+    put32(out_, 0);
+    put32(out_, 0);
+    put32(out_, 0);
     put16(out_, uint16_t(e.name.size()));
     put16(out_, 0);
     out_.insert(out_.end(), e.name.begin(), e.name.end());
-    if (out_.capacity() < out_.size() + csize)
-        out_.reserve(std::max(out_.capacity() * 2, out_.size() + csize));
-    out_.insert(out_.end(), packed.get(), packed.get() + csize);
     entries_.push_back(std::move(e));
+}
+
+// Deflates what is pending straight into the end of the output.
+void Writer::deflateInto(int flush)
+{
+    z_stream &z = z_->z;
+    for (;;) {
+        const size_t used = out_.size();
+        const size_t room = std::max<size_t>(size_t(1) << 16, deflateBound(&z, z.avail_in) + 64);
+        if (out_.capacity() < used + room)
+            out_.reserve(std::max(out_.capacity() + out_.capacity() / 2, used + room));
+        out_.resize(used + room);
+        z.next_out = out_.data() + used;
+        z.avail_out = uInt(room);
+        const int rc = deflate(&z, flush);
+        out_.resize(used + (room - z.avail_out));
+        if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0))
+            break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            break;
+    }
+}
+
+void Writer::write(std::string_view data)
+{
+    if (!z_ || data.empty())
+        return;
+    Entry &e = entries_.back();
+    e.crc = uint32_t(crc32(e.crc, reinterpret_cast<const Bytef *>(data.data()), uInt(data.size())));
+    e.usize += uint32_t(data.size());
+    z_->z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    z_->z.avail_in = uInt(data.size());
+    deflateInto(Z_NO_FLUSH);
+}
+
+void Writer::end()
+{
+    if (!z_)
+        return;
+    z_->z.avail_in = 0;
+    deflateInto(Z_FINISH);
+    Entry &e = entries_.back();
+    e.csize = uint32_t(z_->z.total_out);
+    deflateEnd(&z_->z);
+    const size_t at = z_->header + 14;
+    z_.reset();
+    const uint32_t v[3] = {e.crc, e.csize, e.usize};
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 4; ++i)
+            out_[at + size_t(k) * 4 + size_t(i)] = uint8_t(v[k] >> (8 * i));
 }
 
 std::vector<uint8_t> Writer::finish()
 {
+    end();
     const uint32_t cdStart = uint32_t(out_.size());
     for (const Entry &e : entries_) {
         put32(out_, 0x02014b50);

@@ -13,7 +13,16 @@ namespace grid::office::zip {
 
 class Writer {
 public:
+    Writer();
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
     void add(std::string_view name, std::string_view data);
+    // An entry in pieces: deflated as they come, so that the whole entry is
+    // never held.
+    void begin(std::string_view name);
+    void write(std::string_view data);
+    void end();
     std::vector<uint8_t> finish();
 
 private:
@@ -21,8 +30,11 @@ private:
         std::string name;
         uint32_t crc, csize, usize, offset;
     };
+    void deflateInto(int flush);
     std::vector<uint8_t> out_;
     std::vector<Entry> entries_;
+    struct Stream;
+    std::unique_ptr<Stream> z_;   // the entry being written
 };
 
 class Reader {

@@ -1,6 +1,8 @@
 #pragma once
-// What the reader targets share: a model read without error is applied to a
-// fresh workbook, which must then pass its own consistency check.
+// What the reader targets share: the file is read as the import reads it,
+// its rows handed on in bands (small ones here, so that every file takes the
+// band path) to a fresh workbook, which must then pass its own consistency
+// check.
 #include "grid/core/workbook.h"
 #include "grid/io/office/office_book.h"
 
@@ -15,11 +17,12 @@ template <typename Reader>
 int readAndApply(Reader read, const uint8_t *data, size_t size)
 {
     grid::office::Book book;
+    grid::office::WorkbookImport import(3);
     std::string error;
-    if (!read(std::span<const uint8_t>(data, size), book, error))
+    if (!read(std::span<const uint8_t>(data, size), book, error, &import))
         return 0;
     grid::Workbook wb;
-    grid::office::applyBook(wb, book);
+    import.finish(book, wb);
     if (!wb.check().empty())
         __builtin_trap();
     return 0;

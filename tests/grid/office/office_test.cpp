@@ -8,10 +8,12 @@
 #include "grid/io/office/xls.h"
 #include "grid/io/office/xls_formula.h"
 #include "grid/io/office/xlsx.h"
+#include "grid/io/office/zip_io.h"
 #include "grid/io/ss7_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -529,5 +531,110 @@ TEST(OfficeFormulas, SharedFormulaTokensReadRelativeToTheCell)
         if (ok && c.text) {
             EXPECT_EQ(text, c.text);
         }
+    }
+}
+
+// The export reads the cells from the workbook as it writes; it writes the
+// same bytes as from the whole export model.
+TEST(OfficeExport, FromTheWorkbookAsFromItsModel)
+{
+    TempDir dir;
+    Workbook wb;
+    fillSample(wb);
+    calc::WorkbookCalculator calc(wb);
+    wb.setFormula(1, Rect::cell(3, 40), "=SUM(Отчёт!B1:C1)*2");
+    wb.setValue(0, 7, 70, CellValue::ofText("12,5"));   // a number held as text
+    const office::Book book = office::bookFromWorkbook(wb);
+    std::vector<uint8_t> fromModel;
+    std::string error;
+    ASSERT_TRUE(office::writeXls(book, fromModel, error)) << error;
+    ASSERT_TRUE(office::exportXls(wb, dir.file("a.xls"), &error)) << error;
+    EXPECT_EQ(readAll(dir.file("a.xls")), fromModel);
+    ASSERT_TRUE(office::writeXlsx(book, fromModel, error)) << error;
+    ASSERT_TRUE(office::exportXlsx(wb, dir.file("a.xlsx"), &error)) << error;
+    EXPECT_EQ(readAll(dir.file("a.xlsx")), fromModel);
+}
+
+// A zip entry deflated in pieces reads back as one.
+TEST(OfficeZip, EntryWrittenInPieces)
+{
+    std::string big;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 300000; ++i)
+        big += "<c r=\"A" + std::to_string(rng() % 100000) + "\"/>";
+    office::zip::Writer w;
+    w.begin("big.xml");
+    for (size_t at = 0; at < big.size(); at += 100000)
+        w.write(std::string_view(big).substr(at, 100000));
+    w.end();
+    w.add("small.xml", "<a/>");
+    const std::vector<uint8_t> zip = w.finish();
+    office::zip::Reader r;
+    std::string error, text;
+    ASSERT_TRUE(r.open(zip, error)) << error;
+    ASSERT_TRUE(r.read("big.xml", text, big.size(), error)) << error;
+    EXPECT_TRUE(text == big);
+    ASSERT_TRUE(r.read("small.xml", text, 100, error)) << error;
+    EXPECT_EQ(text, "<a/>");
+}
+
+// A file found damaged after bands of its rows went into the import's own
+// workbook leaves the user's workbook as it was.
+TEST(ExcelImport, DamageAfterManyRowsLeavesTheWorkbookAlone)
+{
+    TempDir dir;
+    Workbook big;
+    {
+        Workbook::Batch batch(big);
+        for (int r = 0; r < 40000; ++r) {
+            big.setValue(0, 0, r, CellValue::ofNumber(r));
+            big.setValue(0, 1, r, CellValue::ofText("строка " + std::to_string(r % 100)));
+        }
+        big.setSheetCount(2);
+        big.renameSheet(1, "Bad");
+        big.setValue(1, 0, 0, CellValue::ofNumber(1));
+    }
+    Workbook wb, reference;
+    fillSample(wb);
+    fillSample(reference);
+    for (const char *ext : {"xls", "xlsx"}) {
+        SCOPED_TRACE(ext);
+        const std::string path = dir.file(std::string("big.") + ext);
+        std::string error;
+        ASSERT_TRUE(office::exportExcel(big, path, &error)) << error;
+        std::vector<uint8_t> bytes = readAll(path);
+        if (std::string(ext) == "xls") {
+            // The second sheet's place in the stream lies past its end.
+            office::cfb::Reader container;
+            std::span<const uint8_t> stream;
+            std::vector<uint8_t> copy;
+            ASSERT_TRUE(container.open(bytes, error) && container.view("Workbook", stream, copy, error)) << error;
+            ASSERT_TRUE(copy.empty());
+            const std::vector<uint8_t> record = {0x85, 0x00, 0x0B, 0x00};
+            auto at = std::search(stream.begin(), stream.end(), record.begin(), record.end());
+            while (at != stream.end() && std::string(at + 12, at + 15) != "Bad")
+                at = std::search(at + 1, stream.end(), record.begin(), record.end());
+            ASSERT_NE(at, stream.end());
+            const size_t pos = size_t(at - stream.begin()) + size_t(stream.data() - bytes.data()) + 4;
+            bytes[pos + 3] = 0x7F;
+        } else {
+            // The sheet part loses its end (the package is rewritten with it cut).
+            office::zip::Reader r;
+            ASSERT_TRUE(r.open(bytes, error)) << error;
+            std::string sheet;
+            ASSERT_TRUE(r.read("xl/worksheets/sheet1.xml", sheet, size_t(1) << 30, error)) << error;
+            office::zip::Writer w;
+            for (const char *part : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                                     "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml"}) {
+                std::string text;
+                ASSERT_TRUE(r.read(part, text, size_t(1) << 30, error)) << part << error;
+                w.add(part, text);
+            }
+            w.add("xl/worksheets/sheet1.xml", sheet.substr(0, sheet.size() - 40));
+            bytes = w.finish();
+        }
+        writeAll(path, bytes);
+        EXPECT_FALSE(office::importExcel(wb, path, &error));
+        EXPECT_EQ(difference(reference, wb), "");
     }
 }

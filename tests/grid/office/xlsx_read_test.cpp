@@ -287,3 +287,44 @@ TEST(XlsxImport, ShortcutAndGeneralReaderAgree)
     EXPECT_TRUE(std::signbit(x[5].number));
     EXPECT_EQ(x[9].number, 0.1);
 }
+
+// The import hands rows on in bands; however small the band, the workbook is
+// the one the whole sheet gives: rows out of order and a cell given twice
+// (the later wins, with or without a formula) included.
+TEST(XlsxImport, BandsOfRowsGiveTheWorkbookOfTheWholeSheet)
+{
+    const std::string sst = std::string(kHead) + "<sst " + kNs + " count=\"1\" uniqueCount=\"1\"><si><t>текст</t></si></sst>";
+    const std::string first = sheet("<sheetData>"
+                                     "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1+1</f><v>2</v></c></row>"
+                                     "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>"
+                                     "<row r=\"1\"><c r=\"B1\"><v>7</v></c><c r=\"C1\"><f>A1*3</f><v>3</v></c></row>"
+                                     "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"B4\"><v>8</v></c></row>"
+                                     "<row r=\"2\"><c r=\"A2\"><v>5</v></c><c r=\"D2\"><f>A4*2</f><v>8</v></c></row>"
+                                     "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"E5:F6\"/></mergeCells>");
+    const std::string second = sheet("<sheetData><row r=\"3\"><c r=\"B3\" t=\"s\"><v>0</v></c></row></sheetData>");
+    const std::vector<uint8_t> file = package({first, second}, sst, "");
+
+    office::Book whole;
+    std::string error;
+    ASSERT_TRUE(office::readXlsx(file, whole, error)) << error;
+    Workbook expected;
+    office::applyBook(expected, whole);
+    double v = 0;
+    EXPECT_TRUE(expected.numberAt(0, 1, 0, v) && v == 7);
+    EXPECT_TRUE(expected.formula(0, 1, 0).empty());
+    EXPECT_EQ(expected.formula(0, 2, 0), "=A1*3");
+    EXPECT_TRUE(expected.numberAt(0, 0, 1, v) && v == 5);
+
+    for (size_t band : {1, 2, 3, 100}) {
+        SCOPED_TRACE(band);
+        office::Book book;
+        office::WorkbookImport import(band);
+        ASSERT_TRUE(office::readXlsx(file, book, error, &import)) << error;
+        EXPECT_TRUE(book.sheets.size() == 2 && book.sheets[0].cells.empty());
+        Workbook wb;
+        wb.setValue(0, 9, 9, CellValue::ofText("before"));
+        import.finish(book, wb);
+        EXPECT_EQ(office_test::difference(expected, wb), "");
+        EXPECT_EQ(wb.check(), "");
+    }
+}

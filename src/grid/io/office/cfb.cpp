@@ -263,6 +263,43 @@ bool Reader::read(std::string_view name, std::vector<uint8_t> &out, std::string 
     return true;
 }
 
+bool Reader::view(std::string_view name, std::span<const uint8_t> &data, std::vector<uint8_t> &storage,
+                  std::string &error) const
+{
+    storage.clear();
+    data = {};
+    const std::string want = upper(name);
+    const Entry *found = nullptr;
+    for (const Entry &e : entries_)
+        if (e.type == 2 && upper(e.name) == want) {
+            found = &e;
+            break;
+        }
+    if (found && found->size >= cutoff_) {
+        const size_t ss = size_t(1) << rd16(file_.data() + 30);
+        std::vector<uint32_t> c;
+        if (!chain(fat_, found->start, sectorCount_, c, error))
+            return false;
+        if (found->size > uint64_t(c.size()) * ss) {
+            error = "поток короче своей длины";
+            return false;
+        }
+        const size_t need = size_t((found->size + ss - 1) / ss);
+        bool contiguous = need > 0 && need <= c.size();
+        for (size_t k = 1; k < need && contiguous; ++k)
+            contiguous = c[k] == c[0] + k;
+        const size_t off = contiguous ? (size_t(c[0]) + 1) * ss : 0;
+        if (contiguous && off + need * ss <= file_.size()) {
+            data = file_.subspan(off, size_t(found->size));
+            return true;
+        }
+    }
+    if (!read(name, storage, error))
+        return false;
+    data = storage;
+    return true;
+}
+
 std::vector<uint8_t> write(std::vector<Stream> streams)
 {
     constexpr size_t S = 512;

@@ -30,6 +30,11 @@ public:
     std::vector<std::string> streamNames() const;
     // Reads the stream named `name` (letters compared without regard to case).
     bool read(std::string_view name, std::vector<uint8_t> &out, std::string &error) const;
+    // The same stream as a view: into the file when its sectors follow each
+    // other there (no copy; `storage` stays empty), else into `storage`,
+    // which receives a copy.
+    bool view(std::string_view name, std::span<const uint8_t> &data, std::vector<uint8_t> &storage,
+              std::string &error) const;
 
 private:
     struct Entry {

@@ -455,9 +455,9 @@ struct WorkbookImport::State {
     Workbook::HistoryPause pause{fresh};
     std::vector<StyleId> styles;   // per look of the book, interned as they come
     size_t sheets = 0;             // sheets the fresh workbook has for the book
-    // Per sheet: the last row whose cells went in whole, and the extent of
-    // the cells.
-    std::vector<int> lastWholeRow, lastRow, lastCol;
+    // Per sheet: the last row that has cells (rows after it are still new
+    // and go in whole), and the extent of the cells.
+    std::vector<int> lastFilledRow, lastRow, lastCol;
     // Formulas wait for the sheets' final names and the target's calculator.
     std::map<std::tuple<int, int, int>, PackedText> formulas;   // sheet, row, column
     std::vector<Cell> rowCells;
@@ -471,7 +471,7 @@ struct WorkbookImport::State {
             // so that a wanted name held by another sheet's default name is
             // not refused.
             fresh.renameSheet(int(sheets), "\x01" + std::to_string(sheets));
-            lastWholeRow.push_back(-1);
+            lastFilledRow.push_back(-1);
             lastRow.push_back(-1);
             lastCol.push_back(-1);
             ++sheets;
@@ -509,7 +509,7 @@ struct WorkbookImport::State {
     // row is new, cell by cell (over what an earlier band put there) else.
     void apply(int s, const std::vector<BookCell> &cells)
     {
-        int &whole = lastWholeRow[size_t(s)];
+        int &whole = lastFilledRow[size_t(s)];
         for (size_t i = 0; i < cells.size();) {
             const int r = cells[i].row;
             size_t end = i;
@@ -526,9 +526,8 @@ struct WorkbookImport::State {
                 }
                 done = fresh.setRowCellsRaw(s, r, std::move(rowCells));
                 rowCells = std::vector<Cell>();
-                if (done)
-                    whole = r;
             }
+            whole = std::max(whole, r);
             for (size_t k = i; k < end; ++k) {
                 const BookCell &bc = cells[k];
                 // Out of order or out of range: cell by cell, which checks each.

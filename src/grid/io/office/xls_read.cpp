@@ -267,12 +267,12 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error, Shee
         cfb::Reader container;
         if (!container.open(file, error))
             return false;
+        // The stream is read in place when its sectors follow each other.
         std::string ignored;
-        if (!container.read("Workbook", stream, ignored) && !container.read("Book", stream, ignored)) {
+        if (!container.view("Workbook", ws, stream, ignored) && !container.view("Book", ws, stream, ignored)) {
             error = "в файле нет книги (потока Workbook или Book)";
             return false;
         }
-        ws = stream;
     } else {
         ws = file;
     }

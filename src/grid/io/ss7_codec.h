@@ -23,11 +23,12 @@ enum : uint8_t { VNull, VBool, VInt, VDouble, VString, VDate, VFont, VPicture };
 template <class W>
 void writeVariant(W &w, const Variant &v);
 
-// Where a streaming writer's full buffers go.
+// Where a streaming writer's full buffers go. `put` takes the buffer's bytes
+// and leaves it empty; a sink may hand back another buffer in its place.
 class BodySink {
 public:
     virtual ~BodySink() = default;
-    virtual void put(std::string_view bytes) = 0;
+    virtual void put(std::string &bytes) = 0;
 };
 
 class ByteWriter {
@@ -84,10 +85,8 @@ public:
     }
     void flush()
     {
-        if (sink && !buf.empty()) {
+        if (sink && !buf.empty())
             sink->put(buf);
-            buf.clear();
-        }
     }
 
 private:

@@ -8,16 +8,26 @@
 
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace grid::io {
 
 // Deflates what it is given, counts it and sums its CRC-32; the compressed
 // bytes go to `out` in pieces. `out` returns false when it cannot take them.
+//
+// On a machine with more than one core the compression runs on a thread of
+// its own once the first full buffer arrives, so that the records of the
+// next buffer are encoded while the last one is deflated; at most two
+// buffers wait for it. `out` is then called on that thread, never at the
+// same time as anything else of the sink's.
 class DeflateSink : public BodySink {
 public:
     using Output = std::function<bool(std::span<const uint8_t>)>;
@@ -26,16 +36,20 @@ public:
     DeflateSink(const DeflateSink &) = delete;
     DeflateSink &operator=(const DeflateSink &) = delete;
 
-    void put(std::string_view bytes) override;
+    void put(std::string &bytes) override;
     // Ends the stream; false when compressing or writing failed at any point.
     bool finish();
 
+    // Valid after finish().
     uint32_t crc() const { return crc_; }
     uint64_t bodySize() const { return bodySize_; }
     uint64_t compressedSize() const { return compressedSize_; }
 
 private:
+    void compress(const std::string &bytes);
     bool run(int flush);
+    void work();
+    void stopWorker();
 
     Output out_;
     z_stream zs_{};
@@ -44,6 +58,14 @@ private:
     uint32_t crc_ = 0;
     uint64_t bodySize_ = 0;
     uint64_t compressedSize_ = 0;
+
+    // The compressing thread and what waits for it.
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> waiting_;
+    std::vector<std::string> spare_;
+    bool closing_ = false;
 };
 
 // The bytes of a record body, a piece at a time.
@@ -81,6 +103,10 @@ private:
 // (it returns 0 at their end, -1 when they cannot be read). The size, the
 // checksum and the end of the compressed stream are checked when the body
 // ends, and a mismatch is a fault.
+//
+// A body of more than one piece is inflated ahead on a thread of its own when
+// the machine has more than one core, at most three pieces ahead; `input` is
+// then called on that thread only.
 class InflatedBody : public BodySource {
 public:
     using Input = std::function<long(uint8_t *dst, size_t n)>;
@@ -92,7 +118,13 @@ public:
     size_t read(uint8_t *dst, size_t n) override;
 
 private:
+    // Inflates up to `n` bytes into `dst`: what it produced, 0 at the end or
+    // on a fault, which it keeps in fault_ / faultAt_.
+    size_t inflateInto(uint8_t *dst, size_t n);
     void finishBody();
+    void fault(std::string what, size_t at);
+    void work();
+    size_t readAhead(uint8_t *dst, size_t n);
 
     Input input_;
     z_stream zs_{};
@@ -105,6 +137,22 @@ private:
     uint64_t produced_ = 0;
     bool started_ = false;
     bool done_ = false;
+    std::string fault_;
+    size_t faultAt_ = 0;
+
+    // The inflating thread and the pieces it has made.
+    struct Piece {
+        std::vector<uint8_t> bytes;
+        size_t used = 0;
+    };
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> ready_;
+    std::vector<std::vector<uint8_t>> spare_;
+    Piece current_;
+    bool ended_ = false;     // the thread made its last piece
+    bool stopping_ = false;  // the reader went away
 };
 
 // Whole records from a body source: makes the next `n` bytes available in

@@ -102,6 +102,11 @@ void BM_LoadFile(benchmark::State &state)
 }
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same two with the CPU time of every thread of the process: the save
+// deflates and the load inflates on a thread beside the records.
+BENCHMARK(BM_SaveFile)->Name("BM_SaveFile/all_threads")->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_LoadFile)->Name("BM_LoadFile/all_threads")->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

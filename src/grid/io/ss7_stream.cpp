@@ -51,6 +51,10 @@ void DeflateSink::put(std::string &bytes)
 {
     if (bytes.empty())
         return;
+    // The sum is taken here, so that the compressing thread has only the
+    // compression to do.
+    bodySize_ += bytes.size();
+    crc_ = crcUpdate(crc_, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     if (!worker_.joinable() && !closing_ && twoCores())
         worker_ = std::thread([this] { work(); });
     if (!worker_.joinable()) {
@@ -108,8 +112,6 @@ void DeflateSink::compress(const std::string &bytes)
 {
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
     size_t n = bytes.size();
-    bodySize_ += n;
-    crc_ = crcUpdate(crc_, p, n);
     try {
         while (ok_ && n > 0) {
             const uInt piece = uInt(std::min(n, kZlibMax));

@@ -28,44 +28,125 @@ uint32_t crcUpdate(uint32_t crc, const uint8_t *p, size_t n)
 
 namespace {
 
-constexpr size_t kWaitingMax = 2;       // full buffers queued for the compressing thread
+constexpr size_t kWaitingMax = 2;       // full buffers queued for the deflating threads
 constexpr size_t kPiecesAhead = 3;      // inflated pieces made ahead of the reader
 
 bool twoCores() { return std::thread::hardware_concurrency() > 1; }
 
 } // namespace
 
-DeflateSink::DeflateSink(Output out) : out_(std::move(out)), chunk_(kPiece)
+DeflateSink::Deflater::~Deflater()
 {
-    ok_ = deflateInit(&zs_, Z_BEST_SPEED) == Z_OK;
-    crc_ = uint32_t(crc32(0L, Z_NULL, 0));
+    if (started)
+        deflateEnd(&zs);
 }
 
-DeflateSink::~DeflateSink()
+DeflateSink::DeflateSink(Output out) : out_(std::move(out))
 {
-    stopWorker();
-    deflateEnd(&zs_);
+    crc_ = uint32_t(crc32(0L, Z_NULL, 0));
+    adler_ = uint32_t(adler32(0L, Z_NULL, 0));
+    // The zlib header of a stream deflated at the fastest level with a
+    // window of 32 KiB.
+    static constexpr uint8_t kZlibHeader[2] = {0x78, 0x01};
+    emit(kZlibHeader);
+}
+
+DeflateSink::~DeflateSink() { stopWorkers(); }
+
+bool DeflateSink::emit(std::span<const uint8_t> bytes)
+{
+    if (!ok_ || bytes.empty())
+        return ok_;
+    compressedSize_ += bytes.size();
+    try {
+        if (!out_(bytes))
+            ok_ = false;
+    } catch (...) {
+        // The output could not take the bytes (out of memory): the save fails.
+        ok_ = false;
+    }
+    return ok_;
+}
+
+bool DeflateSink::deflatePiece(Deflater &d, const std::string &bytes)
+{
+    if (!d.started) {
+        if (deflateInit2(&d.zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        d.started = true;
+    } else if (deflateReset(&d.zs) != Z_OK) {
+        return false;
+    }
+    try {
+        d.out.resize(std::max<size_t>(d.out.size(), deflateBound(&d.zs, uLong(std::min(bytes.size(), kZlibMax))) + 16));
+    } catch (...) {
+        return false;
+    }
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
+    size_t left = bytes.size();
+    size_t have = 0;
+    // Each slice ends with a flush to a byte boundary, so that what follows
+    // (the next buffer's blocks, deflated elsewhere) can be joined on.
+    do {
+        const uInt slice = uInt(std::min(left, kZlibMax));
+        d.zs.next_in = const_cast<Bytef *>(p);
+        d.zs.avail_in = slice;
+        for (;;) {
+            if (have == d.out.size()) {
+                try {
+                    d.out.resize(d.out.size() * 2);
+                } catch (...) {
+                    return false;
+                }
+            }
+            d.zs.next_out = d.out.data() + have;
+            d.zs.avail_out = uInt(std::min(d.out.size() - have, kZlibMax));
+            const uInt room = d.zs.avail_out;
+            const int rc = deflate(&d.zs, Z_SYNC_FLUSH);
+            have += room - d.zs.avail_out;
+            if (rc == Z_STREAM_ERROR || (rc == Z_BUF_ERROR && room == d.zs.avail_out))
+                return false;
+            // With room left over, the flush is complete.
+            if (d.zs.avail_out != 0)
+                break;
+        }
+        p += slice;
+        left -= slice;
+    } while (left > 0);
+    d.out.resize(have);
+    return true;
 }
 
 void DeflateSink::put(std::string &bytes)
 {
-    if (bytes.empty())
+    if (bytes.empty() || finished_)
         return;
-    // The sum is taken here, so that the compressing thread has only the
+    // The sums are taken here, so that the deflating threads have only the
     // compression to do.
     bodySize_ += bytes.size();
     crc_ = crcUpdate(crc_, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-    if (!worker_.joinable() && !closing_ && twoCores())
-        worker_ = std::thread([this] { work(); });
-    if (!worker_.joinable()) {
-        compress(bytes);
+    for (size_t at = 0; at < bytes.size(); at += kZlibMax)
+        adler_ = uint32_t(adler32(adler_, reinterpret_cast<const Bytef *>(bytes.data()) + at,
+                                  uInt(std::min(bytes.size() - at, kZlibMax))));
+    if (deflaters_.empty()) {
+        const int threads = twoCores() ? 2 : 0;
+        for (int i = 0; i < std::max(threads, 1); ++i)
+            deflaters_.push_back(std::make_unique<Deflater>());
+        for (int i = 0; i < threads; ++i)
+            workers_.emplace_back([this, d = deflaters_[size_t(i)].get()] { work(*d); });
+    }
+    if (workers_.empty()) {
+        Deflater &d = *deflaters_.front();
+        if (ok_ && !deflatePiece(d, bytes))
+            ok_ = false;
+        emit(d.out);
         bytes.clear();
         return;
     }
     const size_t room = bytes.capacity();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return waiting_.size() < kWaitingMax; });
-    waiting_.push_back(std::move(bytes));
+    waiting_.push_back({nextSeq_++, std::move(bytes)});
     if (!spare_.empty()) {
         bytes = std::move(spare_.back());
         spare_.pop_back();
@@ -78,84 +159,58 @@ void DeflateSink::put(std::string &bytes)
     bytes.reserve(room);
 }
 
-void DeflateSink::work()
+void DeflateSink::work(Deflater &d)
 {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return !waiting_.empty() || closing_; });
         if (waiting_.empty())
             return;
-        std::string bytes = std::move(waiting_.front());
+        Job job = std::move(waiting_.front());
         waiting_.pop_front();
         lock.unlock();
         changed_.notify_all();
-        compress(bytes);
-        bytes.clear();
+        const bool made = ok_ && deflatePiece(d, job.bytes);
         lock.lock();
-        spare_.push_back(std::move(bytes));
+        // The blocks go out in the order of the buffers.
+        changed_.wait(lock, [&] { return nextOut_ == job.seq; });
+        lock.unlock();
+        if (!made)
+            ok_ = false;
+        emit(d.out);
+        job.bytes.clear();
+        lock.lock();
+        ++nextOut_;
+        spare_.push_back(std::move(job.bytes));
+        changed_.notify_all();
     }
 }
 
-void DeflateSink::stopWorker()
+void DeflateSink::stopWorkers()
 {
-    if (!worker_.joinable())
+    if (workers_.empty())
         return;
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
     }
     changed_.notify_all();
-    worker_.join();
-}
-
-void DeflateSink::compress(const std::string &bytes)
-{
-    const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
-    size_t n = bytes.size();
-    try {
-        while (ok_ && n > 0) {
-            const uInt piece = uInt(std::min(n, kZlibMax));
-            zs_.next_in = const_cast<Bytef *>(p);
-            zs_.avail_in = piece;
-            run(Z_NO_FLUSH);
-            p += piece;
-            n -= piece;
-        }
-    } catch (...) {
-        // The output could not take the bytes (out of memory): the save fails.
-        ok_ = false;
-    }
+    for (std::thread &t : workers_)
+        t.join();
+    workers_.clear();
 }
 
 bool DeflateSink::finish()
 {
-    stopWorker();
-    closing_ = true;   // a later put compresses in place
-    if (ok_) {
-        zs_.next_in = nullptr;
-        zs_.avail_in = 0;
-        run(Z_FINISH);
-    }
+    stopWorkers();
+    if (finished_)
+        return ok_;
+    finished_ = true;
+    // A final empty block with fixed codes, then the Adler-32 sum, big-endian.
+    const uint8_t tail[6] = {0x03, 0x00, uint8_t(adler_ >> 24), uint8_t(adler_ >> 16), uint8_t(adler_ >> 8),
+                             uint8_t(adler_)};
+    emit(tail);
     return ok_;
-}
-
-bool DeflateSink::run(int flush)
-{
-    for (;;) {
-        zs_.next_out = chunk_.data();
-        zs_.avail_out = uInt(chunk_.size());
-        const int rc = deflate(&zs_, flush);
-        const size_t have = chunk_.size() - zs_.avail_out;
-        if (rc == Z_STREAM_ERROR || (rc == Z_BUF_ERROR && have == 0))
-            return ok_ = false;
-        compressedSize_ += have;
-        if (have > 0 && !out_({chunk_.data(), have}))
-            return ok_ = false;
-        // Without finishing, deflate has taken all input once it leaves
-        // output room unused.
-        if (flush == Z_FINISH ? rc == Z_STREAM_END : zs_.avail_out != 0)
-            return true;
-    }
 }
 
 // --- loading ------------------------------------------------------------------------

@@ -8,10 +8,12 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -21,13 +23,16 @@
 namespace grid::io {
 
 // Deflates what it is given, counts it and sums its CRC-32; the compressed
-// bytes go to `out` in pieces. `out` returns false when it cannot take them.
+// bytes go to `out` in pieces, in order. `out` returns false when it cannot
+// take them.
 //
-// On a machine with more than one core the compression runs on a thread of
-// its own once the first full buffer arrives, so that the records of the
-// next buffer are encoded while the last one is deflated; at most two
-// buffers wait for it. `out` is then called on that thread, never at the
-// same time as anything else of the sink's.
+// Each buffer handed to `put` is deflated as a run of blocks of its own,
+// ended by a flush to a byte boundary, so that the buffers can be deflated
+// side by side and their blocks still join into one zlib stream (a final
+// empty block and the Adler-32 sum end it). On a machine with more than one
+// core two threads do the deflating once the first full buffer arrives,
+// while the records of the next buffers are encoded; at most two buffers
+// wait for them. `out` is then called on those threads, one call at a time.
 class DeflateSink : public BodySink {
 public:
     using Output = std::function<bool(std::span<const uint8_t>)>;
@@ -46,25 +51,40 @@ public:
     uint64_t compressedSize() const { return compressedSize_; }
 
 private:
-    void compress(const std::string &bytes);
-    bool run(int flush);
-    void work();
-    void stopWorker();
+    // A deflater with the output of the buffer it deflated last.
+    struct Deflater {
+        z_stream zs{};
+        bool started = false;
+        std::vector<uint8_t> out;
+        ~Deflater();
+    };
+    struct Job {
+        uint64_t seq = 0;
+        std::string bytes;
+    };
+
+    bool deflatePiece(Deflater &d, const std::string &bytes);
+    bool emit(std::span<const uint8_t> bytes);
+    void work(Deflater &d);
+    void stopWorkers();
 
     Output out_;
-    z_stream zs_{};
-    std::vector<uint8_t> chunk_;
-    bool ok_ = false;
+    std::atomic<bool> ok_{true};
     uint32_t crc_ = 0;
+    uint32_t adler_ = 1;
     uint64_t bodySize_ = 0;
     uint64_t compressedSize_ = 0;
+    bool finished_ = false;
 
-    // The compressing thread and what waits for it.
-    std::thread worker_;
+    // The deflating threads and what waits for them.
+    std::vector<std::unique_ptr<Deflater>> deflaters_;
+    std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::string> waiting_;
+    std::deque<Job> waiting_;
     std::vector<std::string> spare_;
+    uint64_t nextSeq_ = 0;   // of the next buffer put
+    uint64_t nextOut_ = 0;   // of the next buffer whose blocks go out
     bool closing_ = false;
 };
 

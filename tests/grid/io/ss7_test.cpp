@@ -5,6 +5,7 @@
 #include "grid/core/grid_control.h"
 #include "grid/io/ss7_file.h"
 #include "grid/io/ss7_members.h"
+#include "grid/io/ss7_stream.h"
 #include "grid/io/text_import.h"
 
 #include <gtest/gtest.h>
@@ -574,6 +575,50 @@ TEST(Ss7, DamagedLargeFilesAreRefusedWithTheirFault)
         EXPECT_NE(r.message.find(c.message), std::string::npos) << c.name << ": " << r.message;
         EXPECT_FALSE(r.message.empty()) << c.name;
         EXPECT_EQ(dump(target), before) << c.name;
+    }
+}
+
+// The deflater joins buffers deflated apart (on other threads where there are
+// cores for them) into one zlib stream, in order; an output that gives up or
+// throws midway fails the save instead of losing pieces silently.
+TEST(Ss7, DeflatedBuffersJoinInOrderAndOutputFaultsFailTheSave)
+{
+    Workbook wb;
+    fillLarge(wb);
+    const std::vector<uint8_t> body = encodeSs7Body(wb);
+    auto feed = [&](DeflateSink &sink) {
+        for (size_t at = 0; at < body.size(); at += 100000) {
+            std::string piece(reinterpret_cast<const char *>(body.data()) + at,
+                              std::min<size_t>(100000, body.size() - at));
+            sink.put(piece);
+            EXPECT_TRUE(piece.empty());
+        }
+        return sink.finish();
+    };
+    std::vector<uint8_t> out;
+    DeflateSink whole([&](std::span<const uint8_t> p) {
+        out.insert(out.end(), p.begin(), p.end());
+        return true;
+    });
+    ASSERT_TRUE(feed(whole));
+    EXPECT_EQ(whole.compressedSize(), out.size());
+    EXPECT_EQ(whole.bodySize(), body.size());
+    std::vector<uint8_t> back(body.size() + 1);
+    uLongf got = uLongf(back.size());
+    ASSERT_EQ(uncompress(back.data(), &got, out.data(), uLong(out.size())), Z_OK);   // sums checked too
+    back.resize(got);
+    EXPECT_EQ(back, body);
+
+    for (bool throws : {false, true}) {
+        int calls = 0;
+        DeflateSink failing([&](std::span<const uint8_t>) {
+            if (++calls < 4)
+                return true;
+            if (throws)
+                throw std::bad_alloc();
+            return false;
+        });
+        EXPECT_FALSE(feed(failing)) << throws;
     }
 }
 

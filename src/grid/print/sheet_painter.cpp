@@ -1,6 +1,5 @@
 #include "grid/print/sheet_painter.h"
 
-#include "grid/core/cell_type_rules.h"
 #include "grid/core/member_ids.h"
 #include "grid/core/resolved_style.h"
 #include "grid/core/workbook.h"
@@ -8,12 +7,8 @@
 #include "grid/render/cell_rules.h"
 #include "grid/render/cell_text.h"
 
-#include <QBuffer>
-#include <QFontMetricsF>
-#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -54,133 +49,6 @@ double SheetPainter::blockHeight(const Rect &b) const
     return h;
 }
 
-namespace {
-
-QImage cachedPicture(const Picture &pic)
-{
-    // The last few decoded pictures, by their bytes: a page shows the same
-    // logo on every repaint of the preview.
-    struct Entry {
-        std::vector<uint8_t> bytes;
-        QImage image;
-    };
-    static std::vector<Entry> cache;
-    for (const Entry &e : cache)
-        if (e.bytes == pic.bytes)
-            return e.image;
-    Entry e{pic.bytes, QImage()};
-    decodePicture(pic, e.image, nullptr);
-    if (cache.size() >= 8)
-        cache.erase(cache.begin());
-    cache.push_back(e);
-    return e.image;
-}
-
-// Check boxes print as a box with its mark and caption, buttons as a framed
-// caption: the printout shows the form as the user filled it in.
-void paintControlCell(QPainter &p, const Workbook &wb, int s, const QRectF &rect, int c, int r, int type)
-{
-    const FontSpec spec = wb.font(s, c, r);
-    const QFont font = pointFont(spec, p.device());
-    const QFontMetricsF fm(font, p.device());
-    const double pad = 1.5;   // points
-    p.save();
-    p.setClipRect(rect, Qt::IntersectClip);
-    p.setFont(font);
-    p.setPen(QColor(0, 0, 0));
-    if (type == celltype::Button) {
-        const QRectF b = rect.adjusted(pad, pad / 2, -pad, -pad / 2);
-        p.drawRect(b);
-        p.drawText(b, Qt::AlignCenter | Qt::TextSingleLine,
-                   QString::fromStdString(wb.cellSetting(s, c, r, member::ButtonText).toString()));
-        p.restore();
-        return;
-    }
-    const int state = checkBoxState(wb.displayText(s, c, r));
-    const QString caption = QString::fromStdString(wb.cellSetting(s, c, r, member::CheckBoxText).toString());
-    const bool captionLeft = wb.cellSetting(s, c, r, member::CheckBoxAlign).toInt() == 0;
-    const double size = std::min(fm.height() * 0.8, rect.height() - pad);
-    const double gap = pad * 2;
-    const double textW = caption.isEmpty() ? 0 : fm.horizontalAdvance(caption);
-    double x = rect.left() + pad;
-    QRectF text;
-    if (captionLeft && !caption.isEmpty()) {
-        text = QRectF(x, rect.top(), textW, rect.height());
-        x += textW + gap;
-    }
-    const QRectF box(x, rect.center().y() - size / 2, size, size);
-    if (!captionLeft && !caption.isEmpty())
-        text = QRectF(box.right() + gap, rect.top(), rect.right() - box.right() - gap, rect.height());
-    p.setPen(QPen(QColor(0, 0, 0), std::max(1.0, size / 14)));
-    p.drawRect(box);
-    if (state == 1) {
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(QPen(QColor(0, 0, 0), std::max(1.0, size / 7), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QRectF b = box.adjusted(size / 5, size / 5, -size / 5, -size / 5);
-        QPainterPath path;
-        path.moveTo(b.left(), b.top() + b.height() * 0.55);
-        path.lineTo(b.left() + b.width() * 0.38, b.bottom());
-        path.lineTo(b.right(), b.top());
-        p.drawPath(path);
-    } else if (state == 2) {
-        p.fillRect(box.adjusted(size / 4, size / 4, -size / 4, -size / 4), QColor(110, 110, 110));
-    }
-    if (!text.isNull()) {
-        p.setPen(QColor(0, 0, 0));
-        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
-    }
-    p.restore();
-}
-
-} // namespace
-
-bool decodePicture(const Picture &pic, QImage &out, QString *error)
-{
-    out = QImage();
-    auto fail = [&](const QString &msg) {
-        if (error)
-            *error = msg;
-        out = QImage();
-        return false;
-    };
-    if (pic.empty())
-        return fail(QStringLiteral("Рисунок пуст"));
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(pic.bytes.data()),
-                                               qsizetype(pic.bytes.size()));
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::ReadOnly);
-    QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
-    QImageReader reader(&buf);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead())
-        return fail(QStringLiteral("Не удалось прочитать рисунок: формат не распознан"));
-    auto tooLarge = [](QSize sz) {
-        return sz.width() > kMaxPictureSide || sz.height() > kMaxPictureSide ||
-               qint64(sz.width()) * sz.height() > kMaxPicturePixels;
-    };
-    const QSize size = reader.size();
-    if (size.isValid() && tooLarge(size))
-        return fail(QStringLiteral("Рисунок слишком велик: %1 × %2 точек").arg(size.width()).arg(size.height()));
-    QImage img;
-    if (!reader.read(&img) || img.isNull())
-        return fail(QStringLiteral("Не удалось прочитать рисунок: %1").arg(reader.errorString()));
-    if (tooLarge(img.size()))
-        return fail(QStringLiteral("Рисунок слишком велик: %1 × %2 точек").arg(img.width()).arg(img.height()));
-    out = std::move(img);
-    return true;
-}
-
-QRectF pictureTarget(const QSizeF &image, const QRectF &box, bool stretch, bool keepAspect)
-{
-    if (stretch && !keepAspect)
-        return box;
-    QSizeF s = image;
-    if (stretch || s.width() > box.width() || s.height() > box.height())
-        s = image.scaled(box.size(), Qt::KeepAspectRatio);
-    QRectF t(QPointF(0, 0), s);
-    t.moveCenter(box.center());
-    return t;
-}
 
 void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt) const
 {
@@ -232,13 +100,6 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
         const QColor c = render::toQColor(code, fallback);
         return opt.colour ? c : toGrey(c);
     };
-    // Cell types not yet drawn by the shared renderer draw in points, in a
-    // rectangle of the cell's pixels.
-    auto inPoints = [&](const QRect &r) {
-        return QRectF((r.left() + pixels.dx() - origin.x()) / ppx, (r.top() + pixels.dy() - origin.y()) / ppy,
-                      (r.width()) / ppx, (r.height()) / ppy);
-    };
-
     render::TextCache ownTexts;
     render::TextCache &texts = texts_ ? *texts_ : ownTexts;
     StyleResolver styles;
@@ -299,79 +160,63 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
     auto emptyAt = [&](int c, int r) {
         return wb_.value(sheet_, c, r).kind == ValueKind::Empty && !mergeOf(c, r);
     };
-    sheet.forEachCell(block, [&](int c, int r, const Cell &) {
-        if (!shown(c, r))
-            return;
-        Rect area = Rect::cell(c, r);
-        if (const Rect *mr = mergeOf(c, r)) {
-            if (c != mr->col1 || r != mr->row1)
-                return;
-            area = *mr;
+    for (int r = block.row1; r <= block.row2; ++r)
+        for (int c = block.col1; c <= block.col2; ++c) {
+            if (!shown(c, r))
+                continue;
+            const Cell *cell = sheet.cell(c, r);
+            const ResolvedStyle &st = style(c, r);
+            const int type = st.cellType;
+            if (!cell && !render::typePaintsEmptyCell(type) && type != celltype::OwnerDrawn)
+                continue;
+            Rect area = Rect::cell(c, r);
+            if (const Rect *mr = mergeOf(c, r)) {
+                if (c != mr->col1 || r != mr->row1)
+                    continue;
+                area = *mr;
+            }
+            const QRect full = cellRect(area);
+            const QRect inner = full.adjusted(0, 0, -1, -1);
+            if (type == celltype::OwnerDrawn && opt.ownerDraw) {
+                p.save();
+                p.setClipRect(full, Qt::IntersectClip);
+                opt.ownerDraw(c, r, p, full, st.ownerDrawKind);
+                p.restore();
+            }
+            const render::CellFont &font = texts.font(st.fontSpec, ppy, p.device());
+            const render::TextFlow flow{st.hAlign, st.vAlign, st.wordWrap, st.ellipsis, st.orientation};
+            const QColor fore = colour(int64_t(st.fontSpec.color), Qt::black);
+            render::TypeCell typed{wb_, sheet_, c, r, inner, font, flow, type, st.editRules, fore};
+            typed.scale = sx;
+            typed.colour = opt.colour;
+            if (render::paintTypedCell(p, typed) == render::TypePaint::Done)
+                continue;
+            const std::string text = cell ? wb_.displayText(sheet_, c, r) : std::string();
+            if (text.empty())
+                continue;
+            const QString qtext = QString::fromStdString(text);
+            const ValueKind kind = cell->kind();
+            QRect clip = inner;
+            const bool isMerged = area.col1 != area.col2 || area.row1 != area.row2;
+            if (overflow && !isMerged && render::runsIntoNeighbours(kind, type, st.wordWrap, st.orientation)) {
+                const QColor back = backOf(st);
+                const int at = slot[size_t(c - block.col1)];
+                clip = render::overflowClip(
+                    inner, st.hAlign, texts.run(font, qtext).width, sx,
+                    [&](int k) -> std::optional<std::pair<int, int>> {
+                        const int n = at + k;
+                        if (n < 0 || n >= int(visible.size()) || !emptyAt(visible[size_t(n)], r))
+                            return std::nullopt;
+                        return std::pair{colX(visible[size_t(n)]), colX(visible[size_t(n)] + 1)};
+                    },
+                    [&](int x) {
+                        if (opt.gridLines)
+                            p.fillRect(QRect(x - gridX + 1, inner.top(), gridX, inner.height() + 1 - gridY), back);
+                    });
+            }
+            p.setPen(fore);
+            render::drawCellText(p, texts, font, flow, inner, clip, limit, qtext, render::showsNumber(kind, type), sx);
         }
-        const ResolvedStyle &st = style(c, r);
-        const QRect full = cellRect(area);
-        const QRect inner = full.adjusted(0, 0, -1, -1);
-        const int type = st.cellType;
-        if (type == celltype::OwnerDrawn && opt.ownerDraw) {
-            p.save();
-            p.setClipRect(full, Qt::IntersectClip);
-            p.setWorldTransform(points);
-            opt.ownerDraw(c, r, p, inPoints(full), st.ownerDrawKind);
-            p.restore();
-        }
-        if (type == celltype::CheckBox || type == celltype::Button) {
-            p.save();
-            p.setWorldTransform(points);
-            paintControlCell(p, wb_, sheet_, inPoints(full), c, r, type);
-            p.restore();
-            return;
-        }
-        if (type == celltype::Picture) {
-            const Picture pic = wb_.cellExtra(sheet_, c, r, m::Picture).toPicture();
-            const QImage img = pic.empty() ? QImage() : cachedPicture(pic);
-            if (img.isNull())
-                return;
-            p.save();
-            p.setClipRect(inner, Qt::IntersectClip);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            // At its own size a picture takes its pixels at the screen's 96 per inch.
-            const QSizeF own(img.width() * sx, img.height() * sy);
-            p.drawImage(pictureTarget(own, QRectF(inner), wb_.cellSetting(sheet_, c, r, m::PictureStretch).toBool(),
-                                      wb_.cellSetting(sheet_, c, r, m::PictureKeepAspect).toBool()),
-                        img);
-            p.restore();
-            return;
-        }
-        const std::string text = wb_.displayText(sheet_, c, r);
-        if (text.empty())
-            return;
-        QString qtext = QString::fromStdString(text);
-        if (st.password)
-            qtext = QString(qtext.size(), QChar(0x2022));   // a password prints as dots
-        const render::CellFont &font = texts.font(st.fontSpec, ppy, p.device());
-        const render::TextFlow flow{st.hAlign, st.vAlign, st.wordWrap, st.ellipsis, st.orientation};
-        const ValueKind kind = wb_.value(sheet_, c, r).kind;
-        QRect clip = inner;
-        const bool isMerged = area.col1 != area.col2 || area.row1 != area.row2;
-        if (overflow && !isMerged && render::runsIntoNeighbours(kind, type, st.wordWrap, st.orientation)) {
-            const QColor back = backOf(st);
-            const int at = slot[size_t(c - block.col1)];
-            clip = render::overflowClip(
-                inner, st.hAlign, texts.run(font, qtext).width, sx,
-                [&](int k) -> std::optional<std::pair<int, int>> {
-                    const int n = at + k;
-                    if (n < 0 || n >= int(visible.size()) || !emptyAt(visible[size_t(n)], r))
-                        return std::nullopt;
-                    return std::pair{colX(visible[size_t(n)]), colX(visible[size_t(n)] + 1)};
-                },
-                [&](int x) {
-                    if (opt.gridLines)
-                        p.fillRect(QRect(x - gridX + 1, inner.top(), gridX, inner.height() + 1 - gridY), back);
-                });
-        }
-        p.setPen(colour(int64_t(st.fontSpec.color), Qt::black));
-        render::drawCellText(p, texts, font, flow, inner, clip, limit, qtext, render::showsNumber(kind, type), sx);
-    });
 
     // Borders: each cell draws its own lines (merged areas as one), the right
     // and bottom ones on its last pixels, the left and top ones on its

@@ -1,13 +1,14 @@
 #pragma once
-// Paints a block of a sheet with QPainter in points (1/72 inch): fills,
-// grid lines, texts with their fonts, alignment, wrapping, orientation and
-// overflow into empty neighbours, merged areas as one cell, borders. The
-// printed page and the preview use it, so what the preview shows is what
-// prints.
+// Paints a block of a sheet on a painter in points (1/72 inch): fills, grid
+// lines, merged areas as one cell, and through grid/render, as the screen
+// draws them, texts (fonts, alignment, wrapping, orientation, overflow into
+// empty neighbours), borders and the cell types' looks. The printed page and
+// the preview use it, so what the preview shows is what prints.
 
 #include "grid/core/cell_types.h"
 #include "grid/print/pagination.h"
 #include "grid/render/colors.h"
+#include "grid/render/type_look.h"
 
 #include <QColor>
 #include <QImage>
@@ -38,23 +39,13 @@ using render::toGrey;
 // whose unit is one point on `device`.
 QFont pointFont(const FontSpec &spec, const QPaintDevice *device);
 
-// Pictures of cells (member 178) come from files and workbooks: one larger
-// than these limits, or one the image readers cannot decode, is refused with
-// a Russian message instead of being decoded. The screen uses the same.
-inline constexpr qint64 kMaxPicturePixels = 40'000'000;   // e.g. 8000 x 5000
-inline constexpr int kMaxPictureSide = 20'000;
-inline constexpr int kPictureAllocationLimitMb = 256;
-bool decodePicture(const Picture &pic, QImage &out, QString *error = nullptr);
-// Where a picture goes in its cell: stretched over it (stretch without
-// keeping proportions), scaled to fit keeping proportions (stretch with
-// them, or a picture larger than the cell), else at its own size, centred.
-QRectF pictureTarget(const QSizeF &image, const QRectF &box, bool stretch, bool keepAspect);
-
-// Draws an owner-drawn cell (type 11): its column and row (0-based), the
-// painter, the cell's rectangle in the painter's units (clipped to it) and
-// the cell's owner-draw kind (member 173). The grid widget turns it into its
-// draw-item event, so owner-drawn cells print as they show.
-using OwnerDraw = std::function<void(int col, int row, QPainter &p, const QRectF &cell, int kind)>;
+// Pictures and owner-drawn cells are drawn as on the screen
+// (grid/render/type_look.h).
+using render::decodePicture;
+using render::kMaxPictureSide;
+using render::kMaxPicturePixels;
+using render::OwnerDraw;
+using render::pictureTarget;
 
 struct PaintOptions {
     bool gridLines = true;

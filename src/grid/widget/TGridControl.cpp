@@ -408,30 +408,26 @@ void TGridControl::renderViewport(QPainter &p, const QRect &dirty)
     }
     opt.pressedCol = pressedCol_;
     opt.pressedRow = pressedRow_;
-    opt.ownerDraw = [this](int c, int r, QPainter &dc, const QRect &rect, int kind) {
-        const double dx = dc.device() ? dc.device()->logicalDpiX() : 96;
-        const double dy = dc.device() ? dc.device()->logicalDpiY() : 96;
-        emit OnDrawItem(c + 1, r + 1, &dc, units::pixelsToTwips(rect.left(), dx), units::pixelsToTwips(rect.top(), dy),
-                        units::pixelsToTwips(rect.right() + 1, dx), units::pixelsToTwips(rect.bottom() + 1, dy), kind);
-    };
+    opt.ownerDraw = printOwnerDraw();
     paintGrid(p, workbook(), sheetIndex(), g, looks_, dirty, opt);
 }
 
 print::OwnerDraw TGridControl::printOwnerDraw()
 {
-    return [self = QPointer<TGridControl>(this)](int c, int r, QPainter &dc, const QRectF &cell, int kind) {
+    // One handler for the screen, the preview and paper: the handler draws
+    // in the device's own pixels and is told the cell in twips of the
+    // device's resolution.
+    return [self = QPointer<TGridControl>(this)](int c, int r, QPainter &dc, const QRect &cell, int kind) {
         if (!self)
             return;
-        // The page painter works in points; the handler expects the device's
-        // own pixels, as a screen painter has them.
-        const QRectF device = dc.transform().mapRect(cell);
+        const QRect device = dc.transform().mapRect(cell);
         const double dx = dc.device() ? dc.device()->logicalDpiX() : 96;
         const double dy = dc.device() ? dc.device()->logicalDpiY() : 96;
-        auto twips = [](double pixels, double dpi) { return int(std::lround(pixels * 1440.0 / dpi)); };
         dc.save();
         dc.resetTransform();
-        emit self->OnDrawItem(c + 1, r + 1, &dc, twips(device.left(), dx), twips(device.top(), dy),
-                              twips(device.right(), dx), twips(device.bottom(), dy), kind);
+        emit self->OnDrawItem(c + 1, r + 1, &dc, units::pixelsToTwips(device.left(), dx),
+                              units::pixelsToTwips(device.top(), dy), units::pixelsToTwips(device.right() + 1, dx),
+                              units::pixelsToTwips(device.bottom() + 1, dy), kind);
         dc.restore();
     };
 }

@@ -5,6 +5,7 @@
 // borders, note indicators, owner-drawn cells, the selection and the headers.
 // Only the sections inside the dirty rectangle are visited.
 
+#include "grid/render/type_look.h"
 #include "grid/widget/cell_look.h"
 #include "grid/widget/grid_geometry.h"
 
@@ -17,9 +18,8 @@ namespace grid::widget {
 struct PaintOptions {
     bool showSelection = true;
     bool focused = true;
-    // Owner-drawn cells (type 11): column, row (0-based), painter, the cell's
-    // rectangle in viewport pixels and the owner-draw kind.
-    std::function<void(int, int, QPainter &, const QRect &, int)> ownerDraw;
+    // Owner-drawn cells (type 11), as the page painter hands them over.
+    render::OwnerDraw ownerDraw;
     // A cell whose text is hidden because its editor covers it (-1: none).
     int editCol = -1, editRow = -1;
     // A button cell held down by the mouse, drawn pressed (-1: none).

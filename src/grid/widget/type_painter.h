@@ -1,12 +1,11 @@
 #pragma once
-// Painting of the cell types that show more than a text: check boxes,
-// buttons, drop-down arrows of lists and dates, spin buttons, pictures,
-// raised and sunken static text, password fields, and the mark of a value
-// that the cell's type cannot hold. Also the geometry that the mouse
-// handling shares with the painting (where the box, the arrow, the spin
-// buttons are), and the reading of pictures with limits.
+// The screen's side of the cell types that show more than a text: which
+// cells show their buttons, the geometry that the mouse handling shares with
+// the painting (where the box, the arrow, the spin buttons are), and the
+// reading of picture files. The looks themselves are drawn by
+// grid/render/type_look.h, as on paper.
 
-#include "grid/print/sheet_painter.h"
+#include "grid/render/type_look.h"
 #include "grid/widget/cell_look.h"
 
 #include <QImage>
@@ -32,29 +31,25 @@ struct TypeCellPaint {
 // active cell, its column or its row, as member 13 says.
 bool typeButtonsShown(const Workbook &wb, int s, int c, int r);
 
-// Paints the content of a typed cell. Done: it painted everything the cell
-// shows (the caller paints no text); Marked: it painted the mark of an
-// invalid value and the caller paints the text as usual; None: nothing.
-// After Done and Marked the painter's pen and font are changed.
-enum class TypePaint { None, Marked, Done };
+// Paints the content of a typed cell through the renderer that paper uses
+// (grid/render/type_look.h), with the screen's aids of input: the drop-down
+// and spin buttons and the mark of an invalid value.
+using render::TypePaint;
 TypePaint paintTypedCell(QPainter &p, const TypeCellPaint &cell);
 
-// Types whose cells show something even when they hold no value.
-bool typePaintsEmptyCell(int type);
+using render::typePaintsEmptyCell;
 
 // --- geometry (device pixels) --------------------------------------------------
 // The clickable part of a check box cell: the box and its caption.
 QRect checkBoxHitRect(const Workbook &wb, int s, int c, int r, const QRect &area, const QFontMetrics &fm);
-// The drop-down button at the right edge of a list or date cell.
-QRect dropButtonRect(const QRect &area);
-// The two spin buttons at the right edge (upper half up, lower half down).
-QRect spinButtonRect(const QRect &area);
+using render::dropButtonRect;
+using render::spinButtonRect;
 
 // --- pictures ------------------------------------------------------------------
-// Decoding with limits is shared with the printout (grid/print/sheet_painter.h).
-using print::decodePicture;
-using print::kMaxPictureSide;
-using print::kMaxPicturePixels;
+// Decoding with limits is shared with the printout (grid/render/type_look.h).
+using render::decodePicture;
+using render::kMaxPictureSide;
+using render::kMaxPicturePixels;
 inline constexpr qint64 kMaxPictureFileBytes = 64ll * 1024 * 1024;
 // Reads a picture file into a Picture (its bytes), checking that it decodes.
 bool loadPictureFile(const QString &path, Picture &out, QString *error = nullptr);

@@ -11,6 +11,8 @@
 #include "grid/print/sheet_painter.h"
 #include "grid/widget/grid_painter.h"
 
+#include <QBuffer>
+
 #include <functional>
 
 using namespace grid;
@@ -107,6 +109,13 @@ std::string compareCell(const QImage &screen, const QImage &page)
     return {};
 }
 
+// An owner of owner-drawn cells that draws a diagonal across the cell.
+void ownerDraw(int, int, QPainter &p, const QRect &cell, int)
+{
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(cell.topLeft(), cell.bottomRight());
+}
+
 class SameLook : public WidgetFixture {
 protected:
     void SetUp() override
@@ -136,6 +145,7 @@ protected:
         LookCache looks;
         PaintOptions opt;
         opt.showSelection = false;
+        opt.ownerDraw = ownerDraw;
         paintGrid(p, wb(), s(), grid->gridGeometry(), looks, img.rect(), opt);
         return img;
     }
@@ -152,6 +162,7 @@ protected:
         print::SheetGeometry geo(wb(), s(), wb().textMeasurer());
         print::PaintOptions opt;
         opt.gridLines = false;
+        opt.ownerDraw = ownerDraw;
         print::SheetPainter(wb(), s(), geo).paint(p, block, opt);
         return img;
     }
@@ -269,6 +280,46 @@ const SheetCase kSheets[] = {
          set(wb, s, Rect::cell(3, 0), member::ForeColor, 0x80000005);
      },
      Rect{0, 0, 3, 0}},
+    {"every cell type's look",
+     [](Workbook &wb, int s) {
+         // Drop-down and spin buttons are an aid of input that only the
+         // screen shows: here only in the active cell A1, outside the block.
+         wb.setSetting(member::ButtonDrawMode, Variant(int64_t(1)));
+         wb.setRowHeight(s, 1, 3, 22);
+         set(wb, s, Rect{0, 1, 0, 3}, member::CellType, celltype::CheckBox);
+         wb.setDisplayText(s, Rect::cell(0, 1), "1");
+         wb.setDisplayText(s, Rect::cell(0, 2), "0");
+         wb.setCellSetting(s, Rect::cell(0, 3), member::CheckBoxText, Variant(std::string("Согласен")));
+         set(wb, s, Rect::cell(1, 1), member::CellType, celltype::Button);
+         wb.setCellSetting(s, Rect::cell(1, 1), member::ButtonText, Variant(std::string("Нажать")));
+         set(wb, s, Rect::cell(1, 2), member::CellType, celltype::ComboBox);
+         wb.setCellSetting(s, Rect::cell(1, 2), member::ComboItems, Variant(std::string("первый\tвторой")));
+         putText(wb, s, 1, 2, "второй");
+         set(wb, s, Rect::cell(1, 3), member::CellType, celltype::StaticText);
+         set(wb, s, Rect::cell(1, 3), member::TextRaised, 1);
+         putText(wb, s, 1, 3, "Надпись");
+         set(wb, s, Rect::cell(2, 1), member::EditPassword, 1);
+         putText(wb, s, 2, 1, "секрет");
+         QImage pic(12, 8, QImage::Format_RGB32);
+         pic.fill(QColor(0, 160, 0));
+         pic.fill(QColor(0, 160, 0));
+         for (int x = 0; x < 6; ++x)
+             for (int y = 0; y < 8; ++y)
+                 pic.setPixelColor(x, y, QColor(200, 0, 0));
+         QByteArray png;
+         QBuffer buf(&png);
+         buf.open(QIODevice::WriteOnly);
+         pic.save(&buf, "PNG");
+         Picture p;
+         p.bytes.assign(png.begin(), png.end());
+         set(wb, s, Rect::cell(2, 2), member::CellType, celltype::Picture);
+         wb.setCellExtra(s, Rect::cell(2, 2), member::Picture, Variant(p));
+         set(wb, s, Rect::cell(2, 3), member::CellType, celltype::Number);
+         wb.setValue(s, 2, 3, CellValue::ofNumber(12.5));
+         set(wb, s, Rect::cell(3, 1), member::CellType, celltype::OwnerDrawn);
+         set(wb, s, Rect::cell(3, 1), member::OwnerDrawKind, 1);
+     },
+     Rect{0, 1, 3, 3}},
     {"Cyrillic texts on the fast path and through the shaper",
      [](Workbook &wb, int s) {
          putText(wb, s, 0, 0, "Щука");
@@ -301,6 +352,9 @@ TEST_F(SameLook, OneCellChangedOnOnePathIsCaught)
         [](Workbook &wb) { wb.setCellSetting(0, Rect::cell(0, 0), member::HAlign, Variant(int64_t(1))); },
         [](Workbook &wb) { wb.setBorder(0, Rect::cell(0, 0), border::Bottom, BorderLine{12, 0}); },
         [](Workbook &wb) { wb.setBorder(0, Rect::cell(0, 0), border::Bottom, BorderLine{8, 0}); },
+        [](Workbook &wb) {
+            wb.setCellSetting(0, Rect::cell(0, 0), member::CellType, Variant(int64_t(celltype::Button)));
+        },
     };
     for (size_t i = 0; i < std::size(changes); ++i) {
         SCOPED_TRACE("change " + std::to_string(i));

@@ -478,10 +478,13 @@ TEST_F(TypesTest, PrintingShowsCheckBoxesPicturesAndHidesPasswords)
         for (int k = 0; k < c; ++k)
             x += geo.colWidth(k);
         const double y = r == 0 ? 0 : geo.rowHeight(0);
-        return QRect(int(x * scale) + 2, int(y * scale) + 2, int(geo.colWidth(c) * scale) - 4,
-                     int(geo.rowHeight(r) * scale) - 4);
+        // Inside the cell's lines and the picture's margin of 1/96 inch.
+        return QRect(int(x * scale) + 5, int(y * scale) + 5, int(geo.colWidth(c) * scale) - 10,
+                     int(geo.rowHeight(r) * scale) - 10);
     };
-    const int checked = count(img, cellPx(0, 0), dark), unchecked = count(img, cellPx(0, 1), dark);
+    // The box's frame is grey, as on the screen; the mark is dark.
+    auto inked = [](QColor c) { return c.lightness() < 160; };
+    const int checked = count(img, cellPx(0, 0), inked), unchecked = count(img, cellPx(0, 1), inked);
     EXPECT_GT(unchecked, 20) << "an unchecked box prints its frame";
     EXPECT_GT(checked, unchecked + 20) << "a checked one its mark as well";
     EXPECT_LT(count(img, cellPx(1, 0), dark) * 2, count(img, cellPx(1, 1), dark)) << "dots, not the letters";

@@ -202,13 +202,13 @@ private:
             const CellLook &l = looks_.look(wb_, s_, m.col1, m.row1);
             // The interior lines of the area vanish; its outer grid lines stay.
             p_.fillRect(area, backOf(l, m.row1));
-            drawContent(m.col1, m.row1, area, l, area);
+            drawContent(m.col1, m.row1, area, l, area, sh_.cell(m.col1, m.row1));
             drawBorders(r, l, looks_.look(wb_, s_, m.col2, m.row1), looks_.look(wb_, s_, m.col1, m.row2));
         }
     }
 
     // Text of a cell in `area`, clipped to `clip` (wider when it overflows).
-    void drawContent(int c, int r, const QRect &area, const CellLook &l, const QRect &clip,
+    void drawContent(int c, int r, const QRect &area, const CellLook &l, const QRect &clip, const Cell *cell,
                      QString text = QString())
     {
         if (l.cellType == celltype::OwnerDrawn && opt_.ownerDraw) {
@@ -252,7 +252,6 @@ private:
             pen_ = fore;
             penSet_ = true;
         }
-        const Cell *cell = sh_.cell(c, r);
         const bool number = cell && render::showsNumber(cell->kind(), l.cellType);
         render::drawCellText(p_, looks_.texts(), l, l.flow(), area, clip, pane_.clip, std::move(text), number, 1.0);
     }
@@ -281,7 +280,7 @@ private:
                 if (!cell || cell->kind() == ValueKind::Empty) {
                     if ((cell && cell->hasExtras()) || l.cellType == celltype::OwnerDrawn ||
                         typePaintsEmptyCell(l.cellType))
-                        drawContent(cs.index, rs.index, area, l, area, QString(""));
+                        drawContent(cs.index, rs.index, area, l, area, cell, QString(""));
                     continue;
                 }
                 QRect clip = area;
@@ -289,7 +288,7 @@ private:
                 if (overflow && render::runsIntoNeighbours(cell->kind(), l.cellType, l.wordWrap, l.orientation) &&
                     ((j + 1 < nc() && emptyAt(i, j + 1)) || (j > 0 && emptyAt(i, j - 1))))
                     clip = overflowClip(i, j, area, l, rs.index, looks_.textRun(l, text).width);
-                drawContent(cs.index, rs.index, area, l, clip, text);
+                drawContent(cs.index, rs.index, area, l, clip, cell, text);
             }
         }
         if (overflow)
@@ -377,7 +376,7 @@ private:
                 left = col(pane_.c0 + j - 1).pos;
             }
         }
-        drawContent(c, r, area, l, QRect(QPoint(left, rs.pos), QPoint(right, rs.pos + rs.size - 2)), text);
+        drawContent(c, r, area, l, QRect(QPoint(left, rs.pos), QPoint(right, rs.pos + rs.size - 2)), src, text);
     }
 
     // Widens the clip of a text that does not fit into the empty neighbours

@@ -96,10 +96,6 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
         return QRect(QPoint(colX(r.col1), rowY(r.row1)), QPoint(colX(r.col2 + 1) - 1, rowY(r.row2 + 1) - 1));
     };
     const QRect limit(0, 0, xs.back(), ys.back());
-    auto colour = [&](int64_t code, QColor fallback) {
-        const QColor c = render::toQColor(code, fallback);
-        return opt.colour ? c : toGrey(c);
-    };
     render::TextCache ownTexts;
     render::TextCache &texts = texts_ ? *texts_ : ownTexts;
     StyleResolver styles;
@@ -111,7 +107,11 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
                 return &mr;
         return nullptr;
     };
-    auto backOf = [&](const ResolvedStyle &st) { return colour(st.backColor, Qt::white); };
+    const render::RowColours rows(sheet);
+    auto backOf = [&](const ResolvedStyle &st, int r) {
+        const QColor c = rows.back(r, st.backSet, render::toQColor(st.backColor, Qt::white));
+        return opt.colour ? c : toGrey(c);
+    };
 
     p.save();
     p.setWorldTransform(pixels);
@@ -129,10 +129,10 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
                     continue;
                 area = *mr;
             }
-            const QColor back = render::toQColor(style(area.col1, area.row1).backColor);
-            if (!back.isValid() || back == QColor(Qt::white))
+            const QColor back = backOf(style(area.col1, area.row1), area.row1);
+            if (back == QColor(Qt::white))
                 continue;
-            p.fillRect(cellRect(area), opt.colour ? back : toGrey(back));
+            p.fillRect(cellRect(area), back);
         }
 
     // Grid lines on each cell's last column and row of pixels (and on the
@@ -185,7 +185,9 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
             }
             const render::CellFont &font = texts.font(st.fontSpec, ppy, p.device());
             const render::TextFlow flow{st.hAlign, st.vAlign, st.wordWrap, st.ellipsis, st.orientation};
-            const QColor fore = colour(int64_t(st.fontSpec.color), Qt::black);
+            QColor fore = rows.fore(r, st.fontSpec.color, render::toQColor(int64_t(st.fontSpec.color), Qt::black));
+            if (!opt.colour)
+                fore = toGrey(fore);
             render::TypeCell typed{wb_, sheet_, c, r, inner, font, flow, type, st.editRules, fore};
             typed.scale = sx;
             typed.colour = opt.colour;
@@ -199,7 +201,7 @@ void SheetPainter::paint(QPainter &p, const Rect &block, const PaintOptions &opt
             QRect clip = inner;
             const bool isMerged = area.col1 != area.col2 || area.row1 != area.row2;
             if (overflow && !isMerged && render::runsIntoNeighbours(kind, type, st.wordWrap, st.orientation)) {
-                const QColor back = backOf(st);
+                const QColor back = backOf(st, r);
                 const int at = slot[size_t(c - block.col1)];
                 clip = render::overflowClip(
                     inner, st.hAlign, texts.run(font, qtext).width, sx,

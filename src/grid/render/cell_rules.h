@@ -7,8 +7,13 @@
 
 #include "grid/core/cell_types.h"
 
+#include <QColor>
 #include <QFontMetricsF>
 #include <QString>
+
+namespace grid {
+class Sheet;
+}
 
 namespace grid::render {
 
@@ -21,5 +26,27 @@ bool showsNumber(ValueKind kind, int cellType);
 // `text` when it fits into `width`, else as many '#' as fit (at least one
 // when any fits, none when not even one does).
 QString numberThatFits(const QString &text, double textWidth, double width, const QFontMetricsF &fm);
+
+// The sheet's colours of alternate rows (rows counted from 1): the
+// background of a cell that sets none, and the text colour of a cell whose
+// font keeps the default colour. On the screen and on paper alike.
+class RowColours {
+public:
+    explicit RowColours(const Sheet &sheet);
+    QColor back(int row0, bool backSet, const QColor &own) const
+    {
+        const QColor &rc = colour_[row0 % 2 == 0 ? 0 : 2];
+        return !backSet && rc.isValid() ? rc : own;
+    }
+    QColor fore(int row0, uint32_t fontColour, const QColor &own) const
+    {
+        const QColor &rc = colour_[row0 % 2 == 0 ? 1 : 3];
+        return rc.isValid() && fontColour == 0 ? rc : own;
+    }
+    bool any() const { return colour_[0].isValid() || colour_[1].isValid() || colour_[2].isValid() || colour_[3].isValid(); }
+
+private:
+    QColor colour_[4];   // odd back, odd text, even back, even text
+};
 
 } // namespace grid::render

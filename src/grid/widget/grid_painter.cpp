@@ -129,32 +129,15 @@ private:
                 }
             }
         lockedColor_ = units::toQColor(sh_.setting(member::LockedColor).toInt());
-        for (int k = 0; k < 4; ++k) {
-            Variant v = sh_.setting(k == 0 ? key::RowColorOddBack : k == 1 ? key::RowColorOddFore
-                                    : k == 2 ? key::RowColorEvenBack : key::RowColorEvenFore);
-            rowColors_[k] = v.isNull() ? QColor() : units::toQColor(v.toInt());
-        }
     }
 
     QColor backOf(const CellLook &l, int r) const
     {
         if (lockedColor_.isValid() && l.locked)
             return lockedColor_;
-        if (!l.backSet) {
-            // Row numbers count from 1 for the odd/even colours.
-            const QColor &rc = rowColors_[(r % 2 == 0) ? 0 : 2];
-            if (rc.isValid())
-                return rc;
-        }
-        return l.back;
+        return rowColours_.back(r, l.backSet, l.back);
     }
-    QColor foreOf(const CellLook &l, int r) const
-    {
-        const QColor &rc = rowColors_[(r % 2 == 0) ? 1 : 3];
-        if (rc.isValid() && l.fontSpec.color == 0)
-            return rc;
-        return l.fore;
-    }
+    QColor foreOf(const CellLook &l, int r) const { return rowColours_.fore(r, l.fontSpec.color, l.fore); }
 
     void paintBackgrounds()
     {
@@ -433,7 +416,7 @@ private:
     std::vector<bool> inMerge_;
     std::vector<Rect> merges_;
     QColor lockedColor_;
-    QColor rowColors_[4];
+    render::RowColours rowColours_{sh_};
     bool noteMarks_ = true;
     // What the painter holds now, to skip redundant state changes.
     QColor pen_;

@@ -280,6 +280,17 @@ const SheetCase kSheets[] = {
          set(wb, s, Rect::cell(3, 0), member::ForeColor, 0x80000005);
      },
      Rect{0, 0, 3, 0}},
+    {"colours of alternate rows",
+     [](Workbook &wb, int s) {
+         wb.setSheetSetting(s, key::RowColorOddBack, Variant(int64_t(0x00E0F0E0)));
+         wb.setSheetSetting(s, key::RowColorEvenFore, Variant(int64_t(0x000000C0)));
+         for (int r = 0; r < 4; ++r)
+             putText(wb, s, 0, r, "строка");
+         set(wb, s, Rect::cell(1, 0), member::BackColor, 0x00FFE0C0);   // a cell's own colour wins
+         putText(wb, s, 1, 1, "свой цвет");
+         set(wb, s, Rect::cell(1, 1), member::ForeColor, 0x00800000);
+     },
+     Rect{0, 0, 1, 3}},
     {"every cell type's look",
      [](Workbook &wb, int s) {
          // Drop-down and spin buttons are an aid of input that only the

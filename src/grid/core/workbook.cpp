@@ -1,4 +1,5 @@
 #include "grid/core/workbook.h"
+#include "grid/core/text_number.h"
 
 #include "grid/core/cell_type_rules.h"
 #include "grid/core/cell_type_traits.h"
@@ -426,11 +427,6 @@ std::string Workbook::displayText(int s, int c, int r) const
     return std::string(v.text);
 }
 
-namespace {
-
-// A text as the cell's type reads it: the stored forms of date and time
-// cells, typed numbers of the number types (a percent cell's as a fraction); `lenient` reads any other
-// type's text as a typed number too, otherwise by the numeric-text rule.
 std::optional<double> textAsNumber(int type, std::string_view text, const NumberLocale &locale, bool lenient)
 {
     if (type == celltype::Date)
@@ -447,8 +443,6 @@ std::optional<double> textAsNumber(int type, std::string_view text, const Number
         return parseNumber(text, locale);
     return numericText(text);
 }
-
-} // namespace
 
 bool Workbook::numberAt(int s, int c, int r, double &out) const
 {

@@ -5,6 +5,7 @@
 #include "grid/core/cell_type_traits.h"
 #include "grid/core/colors.h"
 #include "grid/core/resolved_style.h"
+#include "grid/core/text_number.h"
 #include "grid/core/member_ids.h"
 #include "grid/core/workbook.h"
 #include "grid/io/office/xls_formula.h"
@@ -236,8 +237,8 @@ namespace {
 
 // A workbook cell as the writers see it; false when it has nothing to write
 // (no value, the default look, no formula).
-bool viewOf(const Workbook &wb, const Sheet &sh, const Book &book, int s, int c, int r, const Cell &cell,
-            uint32_t look, CellView &out)
+bool viewOf(const Workbook &wb, const Sheet &sh, const Book &book, int c, int r, const Cell &cell, uint32_t look,
+            CellView &out)
 {
     out.col = c;
     out.row = r;
@@ -250,11 +251,11 @@ bool viewOf(const Workbook &wb, const Sheet &sh, const Book &book, int s, int c,
     // A text the cell holds as a number travels as that number, so that the
     // office programs count it as the formulas here do; a formula's text
     // result stays text, in other cell types as there.
-    if (v.kind == ValueKind::Text && (cellTypeTraits(book.looks[look].cellType).numberValue || f.empty())) {
-        double d;
-        if (wb.numberAt(s, c, r, d)) {
+    const int type = book.looks[look].cellType;   // the cell's type, as its look resolved it
+    if (v.kind == ValueKind::Text && (cellTypeTraits(type).numberValue || f.empty())) {
+        if (const std::optional<double> n = textAsNumber(type, v.text, wb.locale(), false)) {
             out.kind = ValueKind::Number;
-            out.number = d;
+            out.number = *n;
             out.text = {};
         }
     }
@@ -329,7 +330,7 @@ void WorkbookCells::forEach(size_t s, int row1, int row2, const std::function<vo
     looks_[s]->visit(
         sh, std::max(row1, 0), std::min(row2, kMaxRows - 1), [](int, int) { return uint32_t(0); },
         [&](int c, int r, const Cell &cell, uint32_t look) {
-            if (viewOf(wb_, sh, book_, int(s), c, r, cell, look, v))
+            if (viewOf(wb_, sh, book_, c, r, cell, look, v))
                 f(v);
         });
 }

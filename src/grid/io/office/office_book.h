@@ -236,7 +236,7 @@ public:
 // (or when it refuses them) the cached value stays.
 class WorkbookImport : public SheetSink {
 public:
-    explicit WorkbookImport(size_t bandCells = 65536);
+    explicit WorkbookImport(size_t bandCells = 16384);
     ~WorkbookImport() override;
     size_t bandCells() const override { return band_; }
     void cells(const Book &book, size_t index, std::vector<BookCell> &cells) override;

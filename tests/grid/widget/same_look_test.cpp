@@ -151,11 +151,11 @@ protected:
     }
 
     // Paper: the page painter's cells at 96 dpi, in points.
-    QImage pageImage(const Rect &block)
+    QImage pageImage(const Rect &block, int times = 1)
     {
-        QImage img(grid->viewport()->size(), QImage::Format_RGB32);
-        img.setDotsPerMeterX(3780);   // 96 dpi
-        img.setDotsPerMeterY(3780);
+        QImage img(grid->viewport()->size() * times, QImage::Format_RGB32);
+        img.setDotsPerMeterX(3780 * times);   // 96 dpi, or a multiple
+        img.setDotsPerMeterY(3780 * times);
         img.fill(Qt::white);
         QPainter p(&img);
         print::usePointUnits(p);
@@ -381,3 +381,52 @@ TEST_F(SameLook, OneCellChangedOnOnePathIsCaught)
         EXPECT_NE(compareCell(screen.copy(sr), page.copy(QRect(QPoint(0, 0), sr.size()))), "");
     }
 }
+
+// On a device of twice the resolution the page lays its cells out twice as
+// large: texts keep their place in the cell, their paddings and sizes
+// scaled, and nothing stays at the screen's size.
+TEST_F(SameLook, TwiceTheResolutionIsTheSameLayoutTwiceAsLarge)
+{
+    // The box around the ink of `r` (pixels far from white).
+    auto inkBox = [](const QImage &img, const QRect &r) {
+        QRect box;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (distance(img.pixelColor(x, y), Qt::white) > 100)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    for (const SheetCase &sh : kSheets) {
+        const std::string name = sh.name;
+        if (name.find("alignment") == std::string::npos && name.find("merged") == std::string::npos)
+            continue;
+        SCOPED_TRACE(sh.name);
+        fresh();
+        sh.fill(wb(), s());
+        const QImage screen = pageImage(sh.block), twice = pageImage(sh.block, 2);
+        print::SheetGeometry geo(wb(), s(), wb().textMeasurer());
+        auto edge = [&](int i, int first, bool col) {
+            double x = 0;
+            for (int k = first; k < i; ++k)
+                x += col ? geo.colWidth(k) : geo.rowHeight(k);
+            return int(std::lround(x * 96 / 72));
+        };
+        for (int r = sh.block.row1; r <= sh.block.row2; ++r)
+            for (int c = sh.block.col1; c <= sh.block.col2; ++c) {
+                // Inside the cell's lines.
+                const QRect one(QPoint(edge(c, sh.block.col1, true), edge(r, sh.block.row1, false)),
+                                QPoint(edge(c + 1, sh.block.col1, true) - 1, edge(r + 1, sh.block.row1, false) - 1));
+                const QRect a = inkBox(screen, one.adjusted(0, 0, -1, -1));
+                const QRect b = inkBox(twice, QRect(one.topLeft() * 2, one.size() * 2).adjusted(1, 1, -3, -3));
+                SCOPED_TRACE(columnName(c + 1) + std::to_string(r + 1));
+                ASSERT_EQ(a.isNull(), b.isNull());
+                if (a.isNull())
+                    continue;
+                EXPECT_NEAR(b.left(), 2 * a.left(), 3);
+                EXPECT_NEAR(b.top(), 2 * a.top(), 3);
+                EXPECT_NEAR(b.width(), 2 * a.width(), 6);
+                EXPECT_NEAR(b.height(), 2 * a.height(), 4);
+            }
+    }
+}
+

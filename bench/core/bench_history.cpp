@@ -78,35 +78,56 @@ void BM_RedoClearMillionCells(benchmark::State &state)
 }
 BENCHMARK(BM_RedoClearMillionCells)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What recording costs a program filling cells through the dispatch
-// interface, every write a step of its own: argument 0 without a history,
-// 1 with one.
-void BM_FillThroughDispatchHistory(benchmark::State &state)
+// Rows of ten cells written through the dispatch interface, half numbers and
+// half short texts, into rows not yet in use. Apart so that an instruction
+// count can be limited to the writes: valgrind --tool=callgrind
+// --toggle-collect='*writeRowsThroughDispatch*' bench_history
+// --benchmark_filter='BM_FillThroughDispatchHistory/./20000'
+[[gnu::noinline]] void writeRowsThroughDispatch(grid::GridControl &g, int rows)
 {
     static const char *const words[] = {"Текст", "Итого", "Сумма", "Остаток", "Приход"};
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= kCols; ++c) {
+            g.setProperty(grid::member::Col, c);
+            g.setProperty(grid::member::Row, r);
+            if (c % 2)
+                g.setProperty(grid::member::Value, r * 1.5 + c);
+            else
+                g.setProperty(grid::member::Value,
+                              std::string(words[(r + c) % 5]) + " " + std::to_string((r * 7 + c) % 10000));
+        }
+}
+
+// What recording costs a program filling cells through the dispatch
+// interface, every write a step of its own: argument 0 without a history,
+// 1 with one; then the number of rows of ten cells.
+void BM_FillThroughDispatchHistory(benchmark::State &state)
+{
+    const int rows = int(state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<grid::GridControl>();
         g->workbook().setHistoryEnabled(state.range(0) != 0);
         g->setProperty(grid::member::AddressedSheet, 1);
-        g->setProperty(grid::member::MaxRow, kRows);
+        g->setProperty(grid::member::MaxRow, rows);
         state.ResumeTiming();
-        for (int r = 1; r <= kRows; ++r)
-            for (int c = 1; c <= kCols; ++c) {
-                g->setProperty(grid::member::Col, c);
-                g->setProperty(grid::member::Row, r);
-                if (c % 2)
-                    g->setProperty(grid::member::Value, r * 1.5 + c);
-                else
-                    g->setProperty(grid::member::Value,
-                                   std::string(words[(r + c) % 5]) + " " + std::to_string((r * 7 + c) % 10000));
-            }
+        writeRowsThroughDispatch(*g, rows);
         state.PauseTiming();
         g.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FillThroughDispatchHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FillThroughDispatchHistory)
+    ->Args({0, kRows})
+    ->Args({1, kRows})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+// 200,000 writes once, for the instruction count.
+BENCHMARK(BM_FillThroughDispatchHistory)
+    ->Args({0, 20000})
+    ->Args({1, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

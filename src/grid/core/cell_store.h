@@ -109,6 +109,9 @@ struct RowEntry {
 class RowStore {
 public:
     RowEntry *find(int row);   // remembered for the next lookups
+    // The row if it is the one last found or created for writing, else null
+    // (it may still exist).
+    RowEntry *remembered(int row) const { return last_.match(row); }
     const RowEntry *find(int row) const;
     RowEntry &get(int row);   // created when missing
     void erase(int row);

@@ -7,6 +7,7 @@
 #include "grid/core/workbook.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 
 namespace grid {
@@ -16,12 +17,20 @@ struct JournalOps {
     static std::vector<std::unique_ptr<Sheet>> &sheets(Workbook &wb) { return wb.sheets_; }
     static std::map<MemberId, Variant> &settings(Workbook &wb) { return wb.settings_; }
     static std::vector<std::pair<std::string, std::string>> &names(Workbook &wb) { return wb.names_; }
-    static int &active(Workbook &wb) { return wb.active_; }
+    static auto &active(Workbook &wb) { return wb.active_; }
     static History &history(Workbook &wb) { return *wb.history_; }
     static void setOpen(Workbook &wb, bool open) { wb.steps_.open = open; }
-    static bool recording(const Workbook &wb) { return wb.steps_.record && wb.steps_.depth > 0; }
-    // After a change of what decides whether changes are recorded.
-    static void updateGate(Workbook &wb) { wb.steps_.record = wb.history_->recordable(); }
+    static bool recording(const Workbook &wb) { return wb.recording(); }
+    static Workbook::StepGate &gate(Workbook &wb) { return wb.steps_; }
+    static bool viewNoted(const Workbook &wb) { return wb.viewNoted(); }
+    // After a change of what decides whether changes are recorded. A step
+    // that starts recording while open starts from the view shown now.
+    static void updateGate(Workbook &wb)
+    {
+        wb.steps_.record = wb.history_->recordable();
+        if (wb.steps_.record && wb.steps_.depth > 0 && !wb.steps_.open && !wb.viewNoted())
+            wb.noteView();
+    }
     static void insertSpan(Workbook &wb, int s, bool columns, int at, int count)
     {
         wb.rawInsertSpan(s, columns, at, count);
@@ -342,19 +351,12 @@ private:
     CellBlock block_;
 };
 
-// The cell at c, r of sheet s as it is now, copied into `snap`.
-[[gnu::always_inline]] inline void snapshotCell(CellSnapshot &snap, Sheet &sh, int s, int c, int r)
+// Copies the cell at c, r into `snap` (which notes where it is and holds
+// nothing yet) if there is one.
+void copyCellAt(CellSnapshot &snap, Sheet &sh, int c, int r)
 {
-    snap.sheet = s, snap.col = c, snap.row = r;
-    snap.present = false;
-    // A row past the last one in use holds nothing: filling a sheet
-    // downwards starts each row without a search. The row found is the one
-    // the change writes next, which then finds it without a search too.
-    RowStore &rows = E::rows(sh);
-    RowEntry *re = r > rows.lastRow() ? nullptr : rows.find(r);
-    const Cell *cell = nullptr;
-    if (re)
-        cell = !re->cells.empty() && re->cells.back().col() < c ? nullptr : re->find(c);
+    RowEntry *re = E::rows(sh).find(r);
+    const Cell *cell = re ? re->find(c) : nullptr;
     if (!cell)
         return;
     snap.present = true;
@@ -362,6 +364,35 @@ private:
     if (cell->hasExtras())
         if (const CellExtras *ex = sh.extras(c, r))
             snap.extras = std::make_unique<CellExtras>(*ex);
+}
+
+// Whether the sheet surely has no cell at c, r, known without a search:
+// filling a sheet downwards writes past the last row in use, then past the
+// last cell of the row written last. The row found for writing is
+// remembered, and the change finds it again without a search.
+[[gnu::always_inline]] inline bool surelyNoCell(Sheet &sh, int c, int r)
+{
+    RowStore &rows = E::rows(sh);
+    if (const RowEntry *re = rows.remembered(r))
+        return re->cells.empty() || re->cells.back().col() < c;
+    return r > rows.lastRow();
+}
+
+// The same into the cell a step keeps, which is then plain no more if it
+// found a cell.
+[[gnu::noinline]] void copyCellAt(HistoryStep &step, Sheet &sh, int c, int r)
+{
+    copyCellAt(step.cell, sh, c, r);
+    step.plain = !step.cell.present;
+}
+
+// The cell at c, r of sheet s as it is now, copied into `snap`.
+inline void snapshotCell(CellSnapshot &snap, Sheet &sh, int s, int c, int r)
+{
+    snap.sheet = s, snap.col = c, snap.row = r;
+    snap.present = false;
+    if (!surelyNoCell(sh, c, r))
+        copyCellAt(snap, sh, c, r);
 }
 
 // Puts the cell `snap` holds into the sheet; `snap` then holds what was there.
@@ -607,6 +638,7 @@ public:
         list.insert(list.begin() + at_, std::make_move_iterator(sheets_.begin()),
                     std::make_move_iterator(sheets_.end()));
         sheets_.clear();
+        E::sheetsRearranged();
         J::active(wb) = active_;
         return std::make_unique<SheetsInsertedRecord>(at_, count, now);
     }
@@ -626,6 +658,7 @@ HistoryRecordPtr SheetsInsertedRecord::apply(Workbook &wb)
     std::vector<std::unique_ptr<Sheet>> taken(std::make_move_iterator(list.begin() + at_),
                                               std::make_move_iterator(list.begin() + at_ + count_));
     list.erase(list.begin() + at_, list.begin() + at_ + count_);
+    E::sheetsRearranged();
     J::active(wb) = active_;
     return std::make_unique<SheetsDeletedRecord>(at_, std::move(taken), now);
 }
@@ -773,6 +806,12 @@ BookView captureView(const Workbook &wb)
     return v;
 }
 
+// Notes that the workbook shows the view `h.lastView` now.
+void noteShown(Workbook &wb)
+{
+    J::gate(wb).viewClock = Sheet::viewClock();
+}
+
 // Notes the view stamps the view `h.lastView` was captured with.
 void rememberStamps(Workbook &wb, History &h)
 {
@@ -781,24 +820,32 @@ void rememberStamps(Workbook &wb, History &h)
     h.lastStamps.resize(sheets.size());
     for (size_t s = 0; s < sheets.size(); ++s)
         h.lastStamps[s] = sheets[s]->viewStamp();
+    noteShown(wb);
 }
 
 // Whether the workbook still shows the view captured last: the same active
 // sheet and the same view stamps (every change of a selection or active
 // cell takes a new stamp; a sheet added, removed or replaced brings its own).
-inline bool showsLastView(Workbook &wb, const History &h)
+[[gnu::noinline]] bool comparesToLastView(Workbook &wb, History &h)
 {
     const auto &sheets = J::sheets(wb);
-    if (J::active(wb) != h.lastActive || sheets.size() != h.lastStamps.size())
+    if (!h.lastView || J::active(wb) != h.lastActive || sheets.size() != h.lastStamps.size())
         return false;
     for (size_t s = 0; s < sheets.size(); ++s)
         if (sheets[s]->viewStamp() != h.lastStamps[s])
             return false;
+    noteShown(wb);
     return true;
 }
 
-// The view the workbook shows now: the one captured last while it still
-// holds, else a fresh capture.
+// The same, at once while the view clock is the one noted when the view
+// was last found shown.
+inline bool showsLastView(Workbook &wb, History &h)
+{
+    return J::viewNoted(wb) || comparesToLastView(wb, h);
+}
+
+// A fresh capture of the view the workbook shows, kept as the last one.
 [[gnu::noinline]] const ViewRef &captureViewNow(Workbook &wb)
 {
     History &h = J::history(wb);
@@ -807,10 +854,12 @@ inline bool showsLastView(Workbook &wb, const History &h)
     return h.lastView;
 }
 
+// The view the workbook shows now: the one captured last while it still
+// holds, else a fresh capture.
 inline const ViewRef &viewNow(Workbook &wb)
 {
     History &h = J::history(wb);
-    if (h.lastView && showsLastView(wb, h)) [[likely]]
+    if (showsLastView(wb, h)) [[likely]]
         return h.lastView;
     return captureViewNow(wb);
 }
@@ -830,21 +879,28 @@ void restoreView(Workbook &wb, const BookView &v)
         J::active(wb) = v.activeSheet;
 }
 
-// Opens the step that records the next changes; the view is the one the
-// step starts from, before the command moved anything.
-HistoryStep &startStep(Workbook &wb)
+// The slot of the step being recorded, taken at its first record: a step
+// that records nothing takes none. It starts from the view noted when the
+// step was opened (see Workbook::beginStep): nothing captures another one
+// while a step is open. The slot usually still holds that view from the
+// step it held last.
+[[gnu::always_inline]] inline HistoryStep &openSlot(Workbook &wb, History &h)
 {
-    History &h = J::history(wb);
-    h.open = &h.undo.next();
+    if (h.open) [[likely]]
+        return *h.open;
+    HistoryStep &st = h.undo.next();
+    h.open = &st;
     J::setOpen(wb, true);
-    h.open->before = viewNow(wb);
-    return *h.open;
+    if (!(st.before == h.lastView)) [[unlikely]]
+        st.before = h.lastView;
+    return st;
 }
 
 void add(Workbook &wb, HistoryRecordPtr r)
 {
     History &h = J::history(wb);
-    HistoryStep &open = h.open ? *h.open : startStep(wb);
+    HistoryStep &open = openSlot(wb, h);
+    open.plain = false;
     // A cell kept in the step itself was its first change: it becomes the
     // first record.
     if (!open.cell.empty()) {
@@ -905,6 +961,8 @@ namespace {
 
 [[gnu::noinline]] void journalCellsInRecords(Workbook &wb, int s, const Rect &area)
 {
+    if (!wb.validSheet(s) || area.empty())
+        return;
     if (area.col1 == area.col2 && area.row1 == area.row2 && !area.allColumns() && !area.allRows()) {
         CellSnapshot snap;
         snapshotCell(snap, E::sheet(wb, s), s, area.col1, area.row1);
@@ -915,19 +973,67 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// The first change of a step, to one cell, when taking the step's slot
+// needs more than a look (the ring is full, the slot holds another view).
+[[gnu::noinline]] void journalFirstCell(Workbook &wb, int s, int c, int r)
+{
+    HistoryStep &open = openSlot(wb, J::history(wb));
+    snapshotCell(open.cell, E::sheet(wb, s), s, c, r);
+    open.plain = !open.cell.present;
+}
+
+// A further change of a step, to one cell.
+[[gnu::noinline]] void journalLaterCell(Workbook &wb, int s, int c, int r)
+{
+    journalCellsInRecords(wb, s, Rect::cell(c, r));
+}
+
+} // namespace
+
+namespace {
+
+// Kept lean: every write of a program filling cells comes here, each a step
+// of its own. Whatever needs more than the usual case goes on elsewhere.
+[[gnu::always_inline]] inline void journalOneCell(Workbook &wb, Sheet &sh, int s, int c, int r)
+{
+    History &h = J::history(wb);
+    HistoryStep *open = h.open;
+    if (!open) {
+        // The first change of the step, to one cell: kept in the step itself.
+        open = h.undo.free();
+        if (!open || !(open->before == h.lastView)) [[unlikely]]
+            return journalFirstCell(wb, s, c, r);
+        h.open = open;
+        J::setOpen(wb, true);
+    } else if (!open->cell.empty() || !open->records.empty()) {
+        return journalLaterCell(wb, s, c, r);
+    }
+    CellSnapshot &snap = open->cell;
+    snap.sheet = s, snap.col = c, snap.row = r;
+    snap.present = false;
+    open->plain = true;
+    if (!surelyNoCell(sh, c, r))
+        return copyCellAt(*open, sh, c, r);
+}
+
+} // namespace
+
 void journalCells(Workbook &wb, int s, const Rect &area)
 {
-    if (!recording(wb) || !wb.validSheet(s) || area.empty())
+    if (!recording(wb))
         return;
-    // The first change of a step, to one cell: kept in the step itself.
-    History &h = J::history(wb);
-    HistoryStep &open = h.open ? *h.open : startStep(wb);
-    if (area.col1 == area.col2 && area.row1 == area.row2 && area.col1 >= 0 && area.row1 >= 0 &&
-        open.records.empty() && open.cell.empty()) [[likely]] {
-        snapshotCell(open.cell, *J::sheets(wb)[size_t(s)], s, area.col1, area.row1);
-        return;
-    }
-    journalCellsInRecords(wb, s, area);
+    const int c = area.col1, r = area.row1;
+    if (c != area.col2 || r != area.row2 || c < 0 || r < 0 || !wb.validSheet(s)) [[unlikely]]
+        return journalCellsInRecords(wb, s, area);
+    journalOneCell(wb, *J::sheets(wb)[size_t(s)], s, c, r);
+}
+
+void journalCell(Workbook &wb, Sheet &sh, int s, int c, int r)
+{
+    assert(recording(wb));
+    journalOneCell(wb, sh, s, c, r);
 }
 
 void journalColumns(Workbook &wb, int s, int c1, int c2)
@@ -1043,34 +1149,63 @@ bool Workbook::historyEnabled() const
     return history_->enabled;
 }
 
-void Workbook::openStep()
+void Workbook::noteView()
 {
-    startStep(*this);
+    viewNow(*this);
 }
 
+namespace {
+
+// Takes a closed step into the history, dropping the oldest steps beyond
+// the limits (the newest stays, whatever its size).
+[[gnu::noinline]] void keepStep(Workbook &wb, History &h, HistoryStep &step)
+{
+    if (!showsLastView(wb, h))
+        step.after = captureViewNow(wb);
+    if (!h.redo.empty())
+        dropRedo(h);
+    step.bytes = stepBytes(step);
+    step.plain = step.plain && !step.after;
+    step.id = h.nextId++;
+    h.position = step.id;
+    h.bytes += step.bytes;
+    h.undo.commit();
+    trim(h);
+}
+
+} // namespace
+
+// Kept lean like journalCells: a step of one cell, that leaves the view as
+// it found it, is the usual case.
 void Workbook::closeStep()
 {
     History &h = *history_;
     steps_.open = false;
     HistoryStep &step = *h.open;
     h.open = nullptr;
-    if (step.records.empty() && step.cell.empty()) {
-        step.before.reset();
-        return;
-    }
-    // While the step is open nothing else captures a view: the last one
-    // is the step's first.
-    if (!showsLastView(*this, h)) [[unlikely]]
-        step.after = viewNow(*this);
-    if (!h.redo.empty()) [[unlikely]]
-        dropRedo(h);
+    if (!step.plain || !h.redo.empty() || !viewNoted()) [[unlikely]]
+        return keepStep(*this, h, step);
+    step.bytes = sizeof(HistoryStep) + step.records.capacity() * sizeof(HistoryRecordPtr) + step.before.bytes();
     step.id = h.nextId++;
-    step.bytes = stepBytes(step);
-    h.undo.commit();
-    h.bytes += step.bytes;
     h.position = step.id;
     // The changes themselves set the modified flag; a command that restores
     // it (printing, loading) keeps what it restored.
+    //
+    // A full history makes way for the step by its oldest, whose slot the
+    // step after this one takes; at once when that holds nothing to free.
+    if (h.undo.size() == h.maxSteps) {
+        HistoryStep &oldest = h.undo.front();
+        const size_t bytes = h.bytes + step.bytes - oldest.bytes;
+        if (oldest.plain && bytes <= h.maxBytes) [[likely]] {
+            h.bytes = bytes;
+            h.base = oldest.id;
+            oldest.cell.sheet = -1;
+            oldest.plain = false;
+            return h.undo.commitDroppingEmptied();
+        }
+    }
+    h.bytes += step.bytes;
+    h.undo.commit();
     trim(h);
 }
 
@@ -1163,6 +1298,7 @@ void Workbook::applyStep(bool undoing)
         rememberStamps(*this, h);
     }
     step.records = std::move(counter);
+    step.plain = false;
     step.bytes = stepBytes(step);
     h.bytes += step.bytes;
     const uint64_t id = step.id;

@@ -153,6 +153,9 @@ struct HistoryStep {
     // hold the one of the step it held last.
     ViewRef before;
     ViewRef after;   // empty: the same as before
+    // A step of one cell that was not there (so far, while recorded), with
+    // no view after: dropping it frees nothing.
+    bool plain = false;
 };
 
 // The undo steps, oldest first, in a ring of slots: dropping the oldest step
@@ -163,44 +166,63 @@ struct HistoryStep {
 // step is not moved anywhere.
 class StepRing {
 public:
+    StepRing() = default;
+    StepRing(const StepRing &) = delete;
+    StepRing &operator=(const StepRing &) = delete;
+
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    HistoryStep &front() { return slots_[head_]; }
+    HistoryStep &front() { return *first_; }
     HistoryStep &back() { return (*this)[size_ - 1]; }
     const HistoryStep &back() const { return const_cast<StepRing &>(*this)[size_ - 1]; }
     HistoryStep &operator[](size_t i)
     {
-        i += head_;
-        return slots_[i >= cap_ ? i - cap_ : i];
+        HistoryStep *p = first_ + i;
+        return p >= end_ ? p[-ptrdiff_t(cap_)] : *p;
     }
     // The slot after the newest step (empty unless a step is being
     // recorded in it). Stays where it is until the ring grows, which only
     // next() and push_back() do.
     HistoryStep &next()
     {
-        if (size_ == cap_)
+        if (!free_)
             grow();
-        return (*this)[size_];
+        return *free_;
     }
+    // The same slot without growing the ring: null when it is full.
+    HistoryStep *free() const { return free_; }
     // The step in `next` becomes the newest.
-    void commit() { ++size_; }
+    void commit()
+    {
+        ++size_;
+        free_ = size_ == cap_ ? nullptr : following(free_);
+    }
+    // The same, dropping the oldest step at once (a full history) after
+    // its slot was emptied (drop).
+    void commitDroppingEmptied()
+    {
+        first_ = following(first_);
+        free_ = following(free_);
+    }
     // An empty step at the back.
     HistoryStep &push_back()
     {
         HistoryStep &st = next();
-        ++size_;
+        commit();
         return st;
     }
     void pop_front()
     {
         drop(front());
-        head_ = head_ + 1 == cap_ ? 0 : head_ + 1;
+        first_ = following(first_);
         --size_;
+        findFree();
     }
     void pop_back()
     {
         release(back());
         --size_;
+        findFree();
     }
     void clear()
     {
@@ -216,18 +238,21 @@ public:
     // Empties a slot for reuse, except for the view the step started from:
     // that is small, and the next step in the slot usually starts from the
     // same one (see HistoryStep::before).
-    static void drop(HistoryStep &st)
+    [[gnu::always_inline]] static void drop(HistoryStep &st)
     {
         if (!st.records.empty()) [[unlikely]]
             clearRecords(st);
         if (st.cell.present || st.cell.extras) [[unlikely]]
-            st.cell.reset();
+            clearCell(st);
         st.cell.sheet = -1;
-        st.after.reset();
+        if (st.after) [[unlikely]]
+            st.after.reset();
+        st.plain = false;
     }
 
 private:
     [[gnu::noinline]] static void clearRecords(HistoryStep &st) { st.records.clear(); }
+    [[gnu::noinline]] static void clearCell(HistoryStep &st) { st.cell.reset(); }
     [[gnu::noinline]] void grow()
     {
         std::vector<HistoryStep> bigger(std::max<size_t>(8, cap_ * 2));
@@ -235,10 +260,19 @@ private:
             bigger[i] = std::move((*this)[i]);
         slots_ = std::move(bigger);
         cap_ = slots_.size();
-        head_ = 0;
+        first_ = slots_.data();
+        end_ = first_ + cap_;
+        findFree();
     }
+    HistoryStep *following(HistoryStep *slot) { return slot + 1 == end_ ? slots_.data() : slot + 1; }
+    void findFree() { free_ = size_ < cap_ ? &(*this)[size_] : nullptr; }
+
     std::vector<HistoryStep> slots_;
-    size_t cap_ = 0, head_ = 0, size_ = 0;
+    HistoryStep *first_ = nullptr;   // the oldest step's slot
+    HistoryStep *end_ = nullptr;     // past the last slot
+    HistoryStep *free_ = nullptr;    // the slot after the newest, null when full
+    size_t size_ = 0;
+    size_t cap_ = 0;
 };
 
 class History {
@@ -254,10 +288,12 @@ public:
 
     StepRing undo;                   // back: newest
     std::vector<HistoryStep> redo;   // back: the next to redo
-    // The step being recorded (in undo.next()), or null.
+    // The step being recorded (in undo.next()) once it has recorded
+    // something, else null.
     HistoryStep *open = nullptr;
     // The view captured last, and the active sheet and the sheets' view
-    // stamps it was captured with: while they are the same, so is the view.
+    // stamps it was captured with: while they are the same, so is the view
+    // (the workbook's step gate notes when they were last found so).
     ViewRef lastView;
     int lastActive = -1;
     std::vector<uint64_t> lastStamps;
@@ -273,6 +309,9 @@ public:
 // Records made by the workbook's changes; each does nothing unless the
 // history is recording. Areas follow the Rect conventions (-1 for all).
 void journalCells(Workbook &wb, int s, const Rect &area);
+// One cell, c and r in the sheet's bounds, of sheet s (which is sh), while
+// the history is recording (Workbook::recording).
+void journalCell(Workbook &wb, Sheet &sh, int s, int c, int r);
 void journalColumns(Workbook &wb, int s, int c1, int c2);
 void journalRows(Workbook &wb, int s, int r1, int r2);   // row settings, tags and data
 void journalSheet(Workbook &wb, int s);                  // the sheet's own settings and sizes

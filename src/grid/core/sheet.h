@@ -120,6 +120,13 @@ public:
     // no two sheets (nor a sheet and its copy) ever share a value, so equal
     // stamps mean an unchanged view of the same sheet.
     uint64_t viewStamp() const { return viewStamp_.value; }
+    // The stamp the next view change of any sheet will take: while it stays
+    // the same, no sheet of any workbook has changed its view, and no sheet
+    // was made (those that reorder, drop or swap sheets take a stamp too).
+    static uint64_t viewClock() { return ViewStamp::counter.load(std::memory_order_relaxed); }
+    // Moves the clock for a change of the view that is no sheet's own (the
+    // active sheet, the order of the sheets).
+    static void advanceViewClock() { ViewStamp::next(); }
 
     // Consistency check for tests: cell store, extras table and merge index.
     std::string check() const;
@@ -158,11 +165,8 @@ private:
             return *this;
         }
         void bump() { value = next(); }
-        static uint64_t next()
-        {
-            static std::atomic<uint64_t> counter{1};
-            return counter.fetch_add(1, std::memory_order_relaxed);
-        }
+        static uint64_t next() { return counter.fetch_add(1, std::memory_order_relaxed); }
+        static inline std::atomic<uint64_t> counter{1};
     };
     ViewStamp viewStamp_;
 };

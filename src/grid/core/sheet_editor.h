@@ -87,6 +87,9 @@ public:
     static MergeIndex &merges(Sheet &sh) { return sh.merges_; }
     static StyleId &sheetStyle(Sheet &sh) { return sh.sheetStyle_; }
     static std::map<MemberId, Variant> &settings(Sheet &sh) { return sh.settings_; }
+    // After sheets were reordered, dropped or swapped for others: moves the
+    // view clock (see Sheet::viewClock).
+    static void sheetsRearranged() { Sheet::advanceViewClock(); }
     // Any write access to the view state takes a new view stamp.
     static std::vector<Rect> &selection(Sheet &sh)
     {

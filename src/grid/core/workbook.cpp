@@ -224,6 +224,7 @@ bool Workbook::deleteSheets(int at, int count)
     Change change(*this);
     journalSheetsDeleted(*this, at, count);
     sheets_.erase(sheets_.begin() + at, sheets_.begin() + at + count);
+    E::sheetsRearranged();
     if (active_ >= at + count)
         active_ -= count;
     else if (active_ >= at)
@@ -266,6 +267,7 @@ std::vector<int> Workbook::rawMoveSheets(int from, int count, int to)
         moved[size_t(i)] = std::move(sheets_[size_t(order[size_t(i)])]);
     }
     sheets_ = std::move(moved);
+    E::sheetsRearranged();
     active_ = oldToNew[size_t(active_)];
     return oldToNew;
 }
@@ -466,8 +468,9 @@ bool Workbook::setValue(int s, int c, int r, const CellValue &v)
     if (!validSheet(s) || !validCell(c, r))
         return false;
     Change change(*this);
-    journalCells(*this, s, Rect::cell(c, r));
     Sheet &sh = sheetRef(s);
+    if (recording())
+        journalCell(*this, sh, s, c, r);
     if (v.kind == ValueKind::Empty) {
         if (Cell *cell = E::find(sh, c, r)) {
             cell->clearValue();
@@ -512,7 +515,12 @@ void Workbook::writeValue(int s, const Rect &area, const Variant &v)
     }
     Sheet &sh = sheetRef(s);
     Rect a = concreteArea(sh, area);
-    journalCells(*this, s, a);
+    if (recording()) {
+        if (a.col1 == a.col2 && a.row1 == a.row2)
+            journalCell(*this, sh, s, a.col1, a.row1);
+        else
+            journalCells(*this, s, a);
+    }
     std::string buf;
     for (int r = a.row1; r <= a.row2; ++r) {
         for (int c = a.col1; c <= a.col2; ++c) {
@@ -1584,6 +1592,7 @@ void Workbook::replaceContent(Workbook &&source)
     active_ = source.active_;
     source.sheets_.clear();
     source.sheets_.push_back(std::make_unique<Sheet>("Лист1"));
+    E::sheetsRearranged();
     source.styles_.clear();
     source.active_ = 0;
     if (!validSheet(active_))

@@ -214,8 +214,8 @@ public:
     bool historyEnabled() const;
     void beginStep()
     {
-        if (steps_.depth++ == 0 && steps_.record)
-            openStep();
+        if (steps_.depth++ == 0 && steps_.record && !viewNoted())
+            noteView();
     }
     void endStep()
     {
@@ -307,13 +307,23 @@ private:
         Workbook &wb_;
     };
     // What every change consults of the history, kept here so that opening
-    // and closing the step around a change is a count when nothing records.
+    // and closing the step around a change is a count when nothing records,
+    // and a few comparisons when it does.
     struct StepGate {
         int depth = 0;         // open steps (nested opens join the outer one)
         bool record = false;   // the history is on, not paused, not being applied
-        bool open = false;     // a step is being recorded
+        bool open = false;     // the open step has recorded something
+        // The view clock (Sheet::viewClock) when the history last found
+        // that the workbook shows the view it captured last: while the
+        // clock stays, it still does.
+        uint64_t viewClock = 0;
     };
-    void openStep();
+    bool viewNoted() const { return Sheet::viewClock() == steps_.viewClock; }
+    // Whether changes are recorded now.
+    bool recording() const { return steps_.record && steps_.depth > 0; }
+    // A step starts from the view shown when it is opened: makes sure the
+    // history holds that one as its last.
+    void noteView();
     void closeStep();
     void applyStep(bool undoing);
     void afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool everything);
@@ -338,7 +348,23 @@ private:
     StyleTable styles_;
     std::map<MemberId, Variant> settings_;
     std::vector<std::pair<std::string, std::string>> names_;
-    int active_ = 0;
+    // The active sheet; every change of it moves the view clock
+    // (Sheet::viewClock), which the undo history watches.
+    class ActiveSheet {
+    public:
+        operator int() const { return value_; }
+        ActiveSheet &operator=(int s)
+        {
+            value_ = s;
+            Sheet::advanceViewClock();
+            return *this;
+        }
+        ActiveSheet &operator+=(int n) { return *this = value_ + n; }
+        ActiveSheet &operator-=(int n) { return *this = value_ - n; }
+    private:
+        int value_ = 0;
+    };
+    ActiveSheet active_;
     bool modified_ = false;
     bool redraw_ = true;
     int batch_ = 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -260,7 +261,9 @@ inline void change(Workbook &wb, Bytes &b)
 // A step of one to three changes, as one user command makes them. A step
 // that changed nothing leaves no trace in the history: the selection it
 // moved is put back, so that undoing everything gives the start exactly.
-inline void step(Workbook &wb, Bytes &b)
+// Whether the history took a step is told by its counts, or by `took` when
+// given (a full history keeps its count); returns it.
+inline bool step(Workbook &wb, Bytes &b, std::optional<bool> took = std::nullopt)
 {
     const size_t before = wb.undoCount(), redoable = wb.redoCount();
     const int active = wb.activeSheet();
@@ -272,11 +275,14 @@ inline void step(Workbook &wb, Bytes &b)
         for (int i = 0, n = 1 + b.pick(3); i < n; ++i)
             change(wb, b);
     }
-    if (wb.undoCount() == before && wb.redoCount() == redoable) {
+    if (!took)
+        took = wb.undoCount() != before || wb.redoCount() != redoable;
+    if (!*took) {
         for (int s = 0; s < wb.sheetCount(); ++s)
             wb.setSelection(s, views[size_t(s)].first, views[size_t(s)].second.first, views[size_t(s)].second.second);
         wb.setActiveSheet(active);
     }
+    return *took;
 }
 
 inline void put(std::ostringstream &o, const Variant &v)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace {
@@ -162,6 +163,47 @@ TEST_P(RandomSequences, EachStepUndoneAndRedoneAlone)
     }
 }
 
+// With room for a few steps only, the oldest go first whatever they hold,
+// and their slots serve the steps after them: the bounded history ends where
+// an unbounded twin given the same changes ends as many steps back. The two
+// take turns, so each sees the other's view changes come and go.
+TEST_P(RandomSequences, ABoundedHistoryKeepsTheNewestSteps)
+{
+    const Sequence seq = GetParam();
+    constexpr size_t kKeep = 6;
+    Book bounded, twin;
+    bounded.wb.setHistoryLimits(kKeep, History::kDefaultMaxBytes);
+    const std::vector<uint8_t> bytes = randomBytes(seq.seed ^ 0x600d600d, size_t(seq.steps) * 40);
+    Bytes b1(bytes.data(), bytes.size()), b2(bytes.data(), bytes.size());
+    for (int i = 0; i < seq.steps && !b1.empty(); ++i) {
+        // A program's write to a fresh cell between the commands: a step
+        // that frees nothing when it goes, whose slot a command then takes.
+        if (i % 2) {
+            bounded.wb.setValue(0, 30, 100 + i, CellValue::ofNumber(i));
+            twin.wb.setValue(0, 30, 100 + i, CellValue::ofNumber(i));
+        }
+        const bool took = historytest::step(twin.wb, b2);
+        historytest::step(bounded.wb, b1, took);
+        ASSERT_EQ(bounded.wb.undoCount(), std::min(twin.wb.undoCount(), kKeep));
+        // Large workbooks (a whole column filled) would only slow it down.
+        size_t cells = 0;
+        for (int s = 0; s < twin.wb.sheetCount(); ++s)
+            cells += twin.wb.sheet(s).cellCount();
+        if (cells > 2000)
+            break;
+    }
+    const std::string after = historytest::settled(bounded.wb);
+    const size_t kept = bounded.wb.undoCount();
+    EXPECT_EQ(size_t(undoAll(bounded.wb)), kept);
+    for (size_t i = 0; i < kept; ++i)
+        twin.wb.undo();
+    ASSERT_EQ(bounded.wb.check(), "");
+    EXPECT_EQ(historytest::difference(historytest::settled(bounded.wb), historytest::settled(twin.wb)), "");
+    EXPECT_EQ(bounded.wb.modified(), twin.wb.modified());
+    EXPECT_EQ(size_t(redoAll(bounded.wb)), kept);
+    EXPECT_EQ(historytest::difference(historytest::settled(bounded.wb), after), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomSequences,
                          ::testing::Values(Sequence{1, 10}, Sequence{2, 25}, Sequence{3, 40}, Sequence{4, 60},
                                            Sequence{5, 40}, Sequence{6, 80}, Sequence{7, 40}, Sequence{8, 40},
@@ -214,6 +256,31 @@ TEST(History, StepsGroupChangesAndRestoreTheSelection)
     ASSERT_TRUE(wb.redo());
     EXPECT_EQ(wb.activeSheet(), 2);   // as the step left it
     EXPECT_EQ(wb.sheet(0).activeCol(), 5);
+}
+
+// A step opened while nothing is recorded, which starts recording before its
+// first change, starts from the view shown when recording started.
+TEST(History, AStepThatStartsRecordingWhileOpen)
+{
+    Book book;
+    Workbook &wb = book.wb;
+    std::string resumed, done;
+    {
+        auto pause = std::make_unique<Workbook::HistoryPause>(wb);
+        Workbook::UndoStep command(wb);
+        wb.setValue(0, 3, 3, CellValue::ofNumber(1));   // not recorded
+        wb.select(1, {2, 2, 4, 4});
+        pause.reset();
+        resumed = dump(wb);
+        wb.setActiveSheet(1);
+        wb.setValue(1, 2, 2, CellValue::ofText("записано"));
+    }
+    done = dump(wb);
+    EXPECT_EQ(wb.undoCount(), 1u);
+    ASSERT_TRUE(wb.undo());
+    EXPECT_EQ(historytest::difference(dump(wb), resumed), "");
+    ASSERT_TRUE(wb.redo());
+    EXPECT_EQ(historytest::difference(dump(wb), done), "");
 }
 
 TEST(History, ModifiedFollowsTheSavedState)

@@ -202,15 +202,18 @@ std::vector<std::string> Reader::streamNames() const
     return names;
 }
 
-bool Reader::read(std::string_view name, std::vector<uint8_t> &out, std::string &error) const
+const Reader::Entry *Reader::stream(std::string_view name) const
 {
     const std::string want = upper(name);
-    const Entry *found = nullptr;
     for (const Entry &e : entries_)
-        if (e.type == 2 && upper(e.name) == want) {
-            found = &e;
-            break;
-        }
+        if (e.type == 2 && upper(e.name) == want)
+            return &e;
+    return nullptr;
+}
+
+bool Reader::read(std::string_view name, std::vector<uint8_t> &out, std::string &error) const
+{
+    const Entry *found = stream(name);
     if (!found) {
         error = "нет потока " + std::string(name);
         return false;
@@ -268,13 +271,7 @@ bool Reader::view(std::string_view name, std::span<const uint8_t> &data, std::ve
 {
     storage.clear();
     data = {};
-    const std::string want = upper(name);
-    const Entry *found = nullptr;
-    for (const Entry &e : entries_)
-        if (e.type == 2 && upper(e.name) == want) {
-            found = &e;
-            break;
-        }
+    const Entry *found = stream(name);
     if (found && found->size >= cutoff_) {
         const size_t ss = size_t(1) << rd16(file_.data() + 30);
         std::vector<uint32_t> c;

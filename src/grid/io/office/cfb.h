@@ -43,6 +43,8 @@ private:
         uint32_t start = 0;
         uint64_t size = 0;
     };
+    // The stream entry named `name` (letters compared without regard to case).
+    const Entry *stream(std::string_view name) const;
     bool chain(const std::vector<uint32_t> &fat, uint32_t start, size_t limit,
                std::vector<uint32_t> &out, std::string &error) const;
     std::span<const uint8_t> file_;

@@ -638,6 +638,18 @@ void WorkbookImport::finish(const Book &book, Workbook &target)
     target.setModified(false);
 }
 
+void finishSheet(Book &book, BookSheet &sheet, SheetSink *sink)
+{
+    if (!sink) {
+        book.sheets.push_back(std::move(sheet));
+        return;
+    }
+    sink->sheet(book, book.sheets.size(), sheet);
+    BookSheet named;
+    named.name = std::move(sheet.name);
+    book.sheets.push_back(std::move(named));
+}
+
 void applyBook(Workbook &wb, const Book &book)
 {
     WorkbookImport import;

@@ -230,6 +230,10 @@ public:
     virtual void sheet(const Book &book, size_t index, const BookSheet &sheet) = 0;
 };
 
+// A sheet a reader has completed: handed to the sink, which takes its cells,
+// leaving only its name in the book; without a sink the book keeps it whole.
+void finishSheet(Book &book, BookSheet &sheet, SheetSink *sink);
+
 // Book -> Workbook through a fresh workbook: cells and sheets go into it as
 // the reader hands them on; finish() makes it the target's content. Formulas
 // are entered through the target's calculator when it has one; without one

@@ -857,14 +857,7 @@ bool readXls(std::span<const uint8_t> file, Book &book, std::string &error, Shee
         bs.hiddenCols.erase(std::unique(bs.hiddenCols.begin(), bs.hiddenCols.end()), bs.hiddenCols.end());
         std::sort(bs.hiddenRows.begin(), bs.hiddenRows.end());
         bs.hiddenRows.erase(std::unique(bs.hiddenRows.begin(), bs.hiddenRows.end()), bs.hiddenRows.end());
-        if (sink) {
-            sink->sheet(book, book.sheets.size(), bs);
-            BookSheet named;
-            named.name = std::move(bs.name);
-            book.sheets.push_back(std::move(named));
-        } else {
-            book.sheets.push_back(std::move(bs));
-        }
+        finishSheet(book, bs, sink);
     }
     if (book.sheets.empty()) {
         error = "в книге нет рабочих листов";

@@ -931,14 +931,7 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error, She
         }
         if (!isWorksheet)   // chart sheets and the like are skipped
             continue;
-        if (sink) {
-            sink->sheet(book, book.sheets.size(), bs);
-            BookSheet named;
-            named.name = std::move(bs.name);
-            book.sheets.push_back(std::move(named));
-        } else {
-            book.sheets.push_back(std::move(bs));
-        }
+        finishSheet(book, bs, sink);
     }
     if (book.sheets.empty()) {
         error = "в книге нет рабочих листов";

@@ -211,6 +211,17 @@ const Reader::Entry *Reader::stream(std::string_view name) const
     return nullptr;
 }
 
+bool Reader::sectors(const Entry &e, size_t sectorSize, std::vector<uint32_t> &out, std::string &error) const
+{
+    if (!chain(fat_, e.start, sectorCount_, out, error))
+        return false;
+    if (e.size > uint64_t(out.size()) * sectorSize) {
+        error = "поток короче своей длины";
+        return false;
+    }
+    return true;
+}
+
 bool Reader::read(std::string_view name, std::vector<uint8_t> &out, std::string &error) const
 {
     const Entry *found = stream(name);
@@ -245,12 +256,8 @@ bool Reader::read(std::string_view name, std::vector<uint8_t> &out, std::string 
         return true;
     }
     std::vector<uint32_t> c;
-    if (!chain(fat_, found->start, sectorCount_, c, error))
+    if (!sectors(*found, ss, c, error))
         return false;
-    if (found->size > uint64_t(c.size()) * ss) {
-        error = "поток короче своей длины";
-        return false;
-    }
     out.reserve(size_t(found->size));
     for (uint32_t s : c) {
         const size_t off = (size_t(s) + 1) * ss;
@@ -275,12 +282,8 @@ bool Reader::view(std::string_view name, std::span<const uint8_t> &data, std::ve
     if (found && found->size >= cutoff_) {
         const size_t ss = size_t(1) << rd16(file_.data() + 30);
         std::vector<uint32_t> c;
-        if (!chain(fat_, found->start, sectorCount_, c, error))
+        if (!sectors(*found, ss, c, error))
             return false;
-        if (found->size > uint64_t(c.size()) * ss) {
-            error = "поток короче своей длины";
-            return false;
-        }
         const size_t need = size_t((found->size + ss - 1) / ss);
         bool contiguous = need > 0 && need <= c.size();
         for (size_t k = 1; k < need && contiguous; ++k)

@@ -45,6 +45,8 @@ private:
     };
     // The stream entry named `name` (letters compared without regard to case).
     const Entry *stream(std::string_view name) const;
+    // The regular sectors of a stream entry, enough for its length.
+    bool sectors(const Entry &e, size_t sectorSize, std::vector<uint32_t> &out, std::string &error) const;
     bool chain(const std::vector<uint32_t> &fat, uint32_t start, size_t limit,
                std::vector<uint32_t> &out, std::string &error) const;
     std::span<const uint8_t> file_;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace historytest {
-
-using namespace grid;
+// Inside grid so that the engine's names need no qualifying and no using
+// directive leaks into the files that include this header.
+namespace grid::historytest {
 
 class Bytes {
 public:
@@ -421,4 +421,4 @@ inline std::string dump(const Workbook &wb)
     return o.str();
 }
 
-} // namespace historytest
+} // namespace grid::historytest

@@ -311,6 +311,44 @@ TEST_F(Accessibility, EditingNamesTheEditorAndAnnouncesValuesAndRefusals)
     grid->cancelEditing();
 }
 
+// Every kind of editor takes the keyboard and carries the field's name and
+// address; cells without an editor (button, check box) offer their action.
+TEST_F(Accessibility, EveryEditorKindIsNamedAfterItsField)
+{
+    grid->setCellDescriber([](int, int col, int row) { return col == 1 && row == 1 ? QStringLiteral("Поле") : QString(); });
+    const struct {
+        int type;
+        std::vector<std::pair<MemberId, Variant>> settings;
+    } kinds[] = {
+        {celltype::Edit, {}},
+        {celltype::Number, {}},
+        {celltype::Date, {}},
+        {celltype::Time, {}},
+        {celltype::Mask, {{member::Mask, Variant("##.##")}}},
+        {celltype::ComboBox, {{member::ComboItems, Variant("а\tб")}}},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.type);
+        wb().setCellSetting(s(), Rect::cell(1, 1), member::CellType, Variant(k.type));
+        for (const auto &[id, value] : k.settings)
+            wb().setCellSetting(s(), Rect::cell(1, 1), id, value);
+        grid->setActiveCell(1, 1);
+        ASSERT_TRUE(grid->startEditing());
+        QApplication::processEvents();
+        QWidget *w = grid->editor()->widget();
+        EXPECT_EQ(w->accessibleName(), QStringLiteral("Поле, B2"));
+        EXPECT_TRUE(w->hasFocus() || w->isAncestorOf(QApplication::focusWidget())) << "the editor takes the keys";
+        grid->cancelEditing();
+    }
+
+    wb().setCellSetting(s(), Rect::cell(1, 1), member::CellType, Variant(celltype::Button));
+    wb().setCellSetting(s(), Rect::cell(1, 1), member::ButtonText, Variant("Рассчитать"));
+    QAccessibleInterface *button = cell(1, 1);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("Рассчитать"));
+    EXPECT_EQ(button->text(QAccessible::Description), QStringLiteral("Поле"));
+    EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
 TEST_F(Accessibility, AChangeRefusedWithoutAnEditorIsToldOnTheCell)
 {
     wb().setSetting(member::AutoEdit, Variant(true));

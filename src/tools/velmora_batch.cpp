@@ -5,6 +5,7 @@
 // are empty.
 
 #include "formdata/ssXML.h"
+#include "tools/batch_args.h"
 #include "forms/ssForms.h"
 #include "grid/core/file_util.h"
 #include "tools/huge_pages.h"
@@ -28,6 +29,9 @@
 namespace {
 
 namespace m = grid::member;
+using tools::Args;
+using tools::parseArgs;
+using tools::UsageError;
 
 const char *kUsage =
     "Формат вызова:\n"
@@ -38,47 +42,6 @@ const char *kUsage =
     "  velmora-batch convert IN OUT [--sheet N]\n"
     "  velmora-batch export FORM.txt [--data D.ssd]... -o OUT [--sheet N]\n"
     "  velmora-batch form FORM.txt -o OUT.txt\n";
-
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct Args {
-    std::vector<std::string> positional;
-    std::vector<std::string> data;
-    std::optional<std::string> output;
-    std::optional<int> sheet;
-};
-
-Args parseArgs(int argc, char **argv, int first)
-{
-    Args a;
-    for (int i = first; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc)
-                throw UsageError("Не задано значение параметра " + arg);
-            return argv[++i];
-        };
-        if (arg == "--data") {
-            a.data.push_back(next());
-        } else if (arg == "-o" || arg == "--output") {
-            a.output = next();
-        } else if (arg == "--sheet") {
-            const std::string v = next();
-            char *end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || n < 0 || n > 32767)
-                throw UsageError("Неверный номер листа: " + v);
-            a.sheet = int(n);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw UsageError("Неизвестный параметр: " + arg);
-        } else {
-            a.positional.push_back(arg);
-        }
-    }
-    return a;
-}
 
 void out(const std::string &line)
 {

@@ -7,6 +7,7 @@
 #include "grid/io/office/office.h"
 #include "grid/io/office/xls.h"
 #include "grid/io/office/xlsx.h"
+#include "grid/io/office/xml_pull.h"
 #include "grid/io/office/zip_io.h"
 
 #include <gtest/gtest.h>
@@ -155,11 +156,66 @@ TEST(XlsxImport, BrokenSheetXmlFails)
         sheet("<!-- never closed <sheetData/>"),
     };
     for (const std::string &bad : cases) {
+        const std::vector<uint8_t> file = package({bad}, std::string(kHead) + "<sst " + kNs + "/>", "");
         office::Book book;
         std::string error;
-        EXPECT_FALSE(office::readXlsx(package({bad}, std::string(kHead) + "<sst " + kNs + "/>", ""), book, error))
-            << bad.substr(0, 200);
+        EXPECT_FALSE(office::readXlsx(file, book, error)) << bad.substr(0, 200);
         EXPECT_FALSE(error.empty());
+        // The import reads the sheet while it is being inflated: the same message.
+        office::WorkbookImport import;
+        std::string streamed;
+        EXPECT_FALSE(office::readXlsx(file, book, streamed, &import));
+        EXPECT_EQ(streamed, error);
+    }
+}
+
+// The pull reader given its text in pieces, however cut, hands out the events
+// (and the error) of the whole text.
+TEST(XmlPull, TextInPiecesReadsAsTheWhole)
+{
+    const std::string docs[] = {
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY x \">\">]><w a=\"1\" b='x&amp;y'>"
+        "<!-- a > comment --><r><c r=\"A1\" t=\"s\"><v>12</v></c><c/></r>text &lt;&#1092;&x41; tail"
+        "<![CDATA[ <raw> ]]><e  x = \"2\" /></w>  ",
+        "<w><r><c><v>1</v></c></r>",                 // cut off
+        "<w><r></c></w>",                            // mismatched
+        "<w><c a=\"1\"b=\"2\"/></w>",               // no blank between attributes
+        "<w><c a=1/></w>",                           // unquoted
+        "<w><![CDATA[ never closed </w>",
+        "<w><!-- never closed </w>",
+        "<w/><w/>",                                  // a second root
+        "<w>x</w>y",                                 // text after the root
+    };
+    auto events = [](office::xml::PullReader &x, const std::string &all, size_t step) {
+        std::string log;
+        size_t have = std::min(step, all.size());
+        for (;;) {
+            const office::xml::Event ev = x.next();
+            if (ev == office::xml::Event::More) {
+                have = std::min(all.size(), have + step);
+                x.extend(std::string_view(all).substr(0, have), have == all.size());
+                continue;
+            }
+            log += std::to_string(int(ev)) + ":";
+            if (ev == office::xml::Event::Start || ev == office::xml::Event::End) {
+                log += std::string(x.name()) + "@" + std::to_string(x.depth());
+                for (int i = 0; ev == office::xml::Event::Start && i < x.attributeCount(); ++i)
+                    log += " " + std::string(x.attribute(i).name) + "=" + std::string(x.attribute(i).raw);
+            } else if (ev == office::xml::Event::Text) {
+                log += std::string(x.isCdata() ? "cdata " : "") + std::string(x.text());
+            } else {
+                return log + x.error();
+            }
+            log += "\n";
+        }
+    };
+    for (const std::string &doc : docs) {
+        office::xml::PullReader whole(doc);
+        const std::string expected = events(whole, doc, doc.size());
+        for (size_t step : {size_t(1), size_t(2), size_t(3), size_t(7)}) {
+            office::xml::PullReader pieces(std::string_view(doc).substr(0, step), step >= doc.size());
+            EXPECT_EQ(events(pieces, doc, step), expected) << doc << " step " << step;
+        }
     }
 }
 

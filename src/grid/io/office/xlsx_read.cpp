@@ -300,6 +300,7 @@ bool readSharedStrings(std::string_view part, std::vector<std::string> &sst, std
             rt.text(x);
             break;
         case xml::Event::Done: return true;
+        case xml::Event::More:   // the text is complete: never given
         case xml::Event::Error: error = "sharedStrings: " + x.error(); return false;
         }
     }
@@ -323,11 +324,19 @@ struct SharedFormula {
 };
 
 // One worksheet part in one pass. `isWorksheet` is false for parts of other
-// kinds (chart sheets, dialog sheets), which are skipped.
-bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx, bool &isWorksheet,
-                   std::string &error)
+// kinds (chart sheets, dialog sheets), which are skipped. The part is the
+// whole text, or, with `stream`, read as it is being inflated (the caller
+// checks the inflating when this returns).
+bool readWorksheet(std::string_view part, zip::Reader::Part *stream, BookSheet &bs, const SheetContext &ctx,
+                   bool &isWorksheet, std::string &error)
 {
-    xml::PullReader x(part);
+    // Text still to arrive is waited for in steps at least this large, and
+    // at least twice what the reader has and cannot read yet (a long tag or
+    // text is not scanned again for every new piece).
+    constexpr size_t kStep = size_t(64) << 10;
+    if (stream)
+        part = stream->wait(kStep);
+    xml::PullReader x(part, !stream || stream->ended());
     isWorksheet = true;
     std::vector<char> hiddenCol;
     size_t mergeCount = 0, mergeBuckets = 0;
@@ -353,8 +362,11 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
         // Room for the cells at once: every cell starts with "<c" (a few
         // other tags do too), and the cells need the room anyway.
         size_t tags = 0;
-        for (size_t at = part.find("<c"); at != std::string_view::npos; at = part.find("<c", at + 2))
-            ++tags;
+        if (stream)   // a cell takes at least 8 characters ("<c/>" in a "<row>")
+            tags = stream->declared() / 8 + 1;
+        else
+            for (size_t at = part.find("<c"); at != std::string_view::npos; at = part.find("<c", at + 2))
+                ++tags;
         size_t room = std::min(tags, kMaxCells - std::min(kMaxCells, ctx.totalCells));
         if (ctx.sink)
             room = std::min(room, ctx.sink->bandCells() + 1);
@@ -433,6 +445,7 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
     // spaces) takes the general path. Returns the length read, 0 for the
     // general path.
     bool inRow = false, failed = false;
+    const char *rowTag = nullptr;   // the name in the current row's start tag
     auto fastCell = [&](std::string_view s) -> size_t {
         if (s.size() < 4 || s[0] != '<' || s[1] != 'c' || (s[2] != ' ' && s[2] != '>' && s[2] != '/'))
             return 0;
@@ -533,6 +546,21 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
             }
         }
         const xml::Event ev = x.next();
+        if (ev == xml::Event::More) {
+            if (!stream) {
+                error = "лист: XML: документ оборван";
+                return false;
+            }
+            const size_t pos = x.position(), have = pos + x.rest().size();
+            // Among the rows nothing before the current row's tag is looked
+            // at again (the open elements below it, the worksheet and its
+            // sheetData, are named at the start): that text goes.
+            if (section == "sheetData")
+                stream->release(size_t(section.data() + section.size() - part.data()),
+                                inRow ? size_t(rowTag - part.data()) : pos);
+            x.extend(stream->wait(pos + 2 * std::max(have - pos, kStep)), stream->ended());
+            continue;
+        }
         if (ev == xml::Event::Done)
             break;
         if (ev == xml::Event::Error) {
@@ -611,6 +639,7 @@ bool readWorksheet(std::string_view part, BookSheet &bs, const SheetContext &ctx
         if (section == "sheetData") {
             if (d == 3 && name == "row") {
                 inRow = true;
+                rowTag = name.data();
                 const long r = pullInt(x, "r", nextRow + 1) - 1;
                 rowOk = r >= 0 && r < kXlsxMaxRows;
                 nextCol = 0;
@@ -920,12 +949,27 @@ bool readXlsx(std::span<const uint8_t> file, Book &book, std::string &error, She
             error = "в пакете нет части " + it->second;
             return false;
         }
-        if (!zr.read(it->second, text, kMaxPart, error))
-            return false;
         BookSheet bs;
         bs.name = sh.attribute("name").value();
         bool isWorksheet = true;
-        if (!readWorksheet(text, bs, ctx, isWorksheet, error)) {
+        bool read;
+        if (sink) {
+            // Read while it is being inflated: the cells go on to the sink,
+            // and the text is held only once.
+            zip::Reader::Part stream;
+            if (!zr.start(it->second, stream, kMaxPart, error))
+                return false;
+            read = readWorksheet({}, &stream, bs, ctx, isWorksheet, error);
+            // A part that fails to inflate is reported as such, whatever
+            // its text gave.
+            if (!stream.status(error))
+                return false;
+        } else {
+            if (!zr.read(it->second, text, kMaxPart, error))
+                return false;
+            read = readWorksheet(text, nullptr, bs, ctx, isWorksheet, error);
+        }
+        if (!read) {
             error = it->second + ": " + error;
             return false;
         }

@@ -322,7 +322,7 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
     }
     // Sheets; the shared strings are collected on the way.
     // Each part is deflated as it is produced, a piece of about this size at
-    // a time.
+    // a time, on a second thread while the next piece is produced.
     constexpr size_t kPiece = size_t(1) << 20;
     std::vector<std::string_view> sst;   // views into the cells, valid while they live
     std::unordered_map<std::string_view, size_t> sstIndex;
@@ -414,8 +414,8 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
                 if (openRow >= 0)
                     x += "</row>";
                 if (x.size() >= kPiece) {
-                    zw.write(x);
-                    x.clear();
+                    zw.put(x);   // deflated beside the next piece
+                    x.reserve(kPiece + 4096);
                 }
                 flagRowsBefore(c.row);
                 if (flagIt != rowFlags.end() && flagIt->first == c.row)
@@ -472,7 +472,7 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
             x += "</mergeCells>";
         }
         x += "</worksheet>";
-        zw.write(x);
+        zw.put(x);
         zw.end();
     }
     {
@@ -486,12 +486,12 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
             appendEscaped(x, t, false);
             x += "</t></si>";
             if (x.size() >= kPiece) {
-                zw.write(x);
-                x.clear();
+                zw.put(x);
+                x.reserve(kPiece + 4096);
             }
         }
         x += "</sst>";
-        zw.write(x);
+        zw.put(x);
         zw.end();
     }
     result = zw.finish();

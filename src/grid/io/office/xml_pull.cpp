@@ -27,11 +27,13 @@ inline bool isNameEnd(char c) { return kClass.c[static_cast<unsigned char>(c)] &
 
 } // namespace
 
-PullReader::PullReader(std::string_view text) : s_(text)
+PullReader::PullReader(std::string_view text, bool complete) : s_(text), complete_(complete) {}
+
+void PullReader::extend(std::string_view text, bool complete)
 {
-    // A byte-order mark is not part of the document.
-    if (s_.size() >= 3 && s_.substr(0, 3) == "\xEF\xBB\xBF")
-        pos_ = 3;
+    if (text.size() >= s_.size())
+        s_ = text;
+    complete_ = complete;
 }
 
 Event PullReader::fail(const char *what)
@@ -60,11 +62,14 @@ bool PullReader::has(std::string_view attrName) const
     return false;
 }
 
-bool PullReader::skipMarkup()
+int PullReader::skipMarkup()
 {
     std::string_view rest = s_.substr(pos_);
     const char *close = nullptr;
     size_t skip = 0;
+    // A beginning that is still to come in full.
+    if (!complete_ && (rest.size() < 4 || (rest.size() < 9 && rest[1] == '!' && rest[2] != '-')))
+        return -1;
     if (rest.starts_with("<?")) {
         close = "?>";
         skip = 2;
@@ -84,17 +89,17 @@ bool PullReader::skipMarkup()
                 break;
         }
         if (i >= s_.size())
-            return false;
+            return -1;
         pos_ = i + 1;
-        return true;
+        return 1;
     } else {
-        return false;
+        return 0;
     }
     const size_t end = s_.find(close, pos_ + skip);
     if (end == std::string_view::npos)
-        return false;
+        return -1;
     pos_ = end + std::strlen(close);
-    return true;
+    return 1;
 }
 
 Event PullReader::next()
@@ -107,8 +112,18 @@ Event PullReader::next()
         return Event::End;   // name_ stays that of the Start
     }
     attrCount_ = 0;
+    if (!started_) {
+        // A byte-order mark is not part of the document.
+        if (s_.size() < 3 && !complete_)
+            return Event::More;
+        started_ = true;
+        if (s_.size() >= 3 && s_.substr(0, 3) == "\xEF\xBB\xBF")
+            pos_ = 3;
+    }
     for (;;) {
         if (pos_ >= s_.size()) {
+            if (!complete_)
+                return Event::More;
             if (depth_ > 0)
                 return fail("XML: документ оборван");
             if (!rootSeen_)
@@ -119,6 +134,10 @@ Event PullReader::next()
             size_t end = pos_;
             while (end < s_.size() && s_[end] != '<')
                 ++end;
+            // A text is handed out whole: its end (and any entity in it) may
+            // be still to come.
+            if (end >= s_.size() && !complete_)
+                return Event::More;
             text_ = s_.substr(pos_, end - pos_);
             pos_ = end;
             cdata_ = false;
@@ -130,9 +149,15 @@ Event PullReader::next()
             }
             return Event::Text;
         }
+        if (pos_ + 1 >= s_.size() && !complete_)
+            return Event::More;
         if (pos_ + 1 < s_.size() && (s_[pos_ + 1] == '?' || s_[pos_ + 1] == '!')) {
+            if (!complete_ && s_.size() - pos_ < 9 && s_[pos_ + 1] == '!')
+                return Event::More;
             if (s_.substr(pos_, 9) == "<![CDATA[") {
                 const size_t end = s_.find("]]>", pos_ + 9);
+                if (end == std::string_view::npos && depth_ > 0 && !complete_)
+                    return Event::More;
                 if (end == std::string_view::npos || depth_ == 0)
                     return fail("XML: ошибка в разделе CDATA");
                 text_ = s_.substr(pos_ + 9, end - pos_ - 9);
@@ -140,7 +165,10 @@ Event PullReader::next()
                 cdata_ = true;
                 return Event::Text;
             }
-            if (!skipMarkup())
+            const int skipped = skipMarkup();
+            if (skipped < 0 && !complete_)
+                return Event::More;
+            if (skipped <= 0)
                 return fail("XML: незакрытая разметка");
             continue;
         }
@@ -154,13 +182,17 @@ Event PullReader::next()
     const size_t nameStart = i;
     while (i < s_.size() && !isNameEnd(s_[i]))
         ++i;
-    if (i == nameStart || i >= s_.size())
+    if (i >= s_.size())
+        return short_("XML: ошибка в теге");
+    if (i == nameStart)
         return fail("XML: ошибка в теге");
     name_ = s_.substr(nameStart, i - nameStart);
     if (closing) {
         while (i < s_.size() && isSpace(s_[i]))
             ++i;
-        if (i >= s_.size() || s_[i] != '>')
+        if (i >= s_.size())
+            return short_("XML: ошибка в закрывающем теге");
+        if (s_[i] != '>')
             return fail("XML: ошибка в закрывающем теге");
         if (depth_ == 0 || stack_[depth_ - 1].size() != name_.size() ||
             std::memcmp(stack_[depth_ - 1].data(), name_.data(), name_.size()) != 0)
@@ -175,7 +207,7 @@ Event PullReader::next()
         while (i < s_.size() && isSpace(s_[i]))
             ++i;
         if (i >= s_.size())
-            return fail("XML: тег не закрыт");
+            return short_("XML: тег не закрыт");
         if (s_[i] == '>' || s_[i] == '/')
             break;
         if (i == before)
@@ -183,24 +215,30 @@ Event PullReader::next()
         const size_t an = i;
         while (i < s_.size() && !isNameEnd(s_[i]))
             ++i;
+        if (i >= s_.size())
+            return short_("XML: у атрибута нет значения");
         if (i == an)
             return fail("XML: ошибка в атрибуте");
         std::string_view attrName = s_.substr(an, i - an);
         while (i < s_.size() && isSpace(s_[i]))
             ++i;
-        if (i >= s_.size() || s_[i] != '=')
+        if (i >= s_.size())
+            return short_("XML: у атрибута нет значения");
+        if (s_[i] != '=')
             return fail("XML: у атрибута нет значения");
         ++i;
         while (i < s_.size() && isSpace(s_[i]))
             ++i;
-        if (i >= s_.size() || (s_[i] != '"' && s_[i] != '\''))
+        if (i >= s_.size())
+            return short_("XML: значение атрибута без кавычек");
+        if (s_[i] != '"' && s_[i] != '\'')
             return fail("XML: значение атрибута без кавычек");
         const char q = s_[i++];
         size_t vEnd = i;
         while (vEnd < s_.size() && s_[vEnd] != q && s_[vEnd] != '<')
             ++vEnd;
         if (vEnd >= s_.size())
-            return fail("XML: значение атрибута не закрыто");
+            return short_("XML: значение атрибута не закрыто");
         if (s_[vEnd] == '<')
             return fail("XML: знак < в значении атрибута");
         std::string_view value = s_.substr(i, vEnd - i);
@@ -211,7 +249,9 @@ Event PullReader::next()
     bool selfClosing = false;
     if (s_[i] == '/') {
         ++i;
-        if (i >= s_.size() || s_[i] != '>')
+        if (i >= s_.size())
+            return short_("XML: ошибка в теге");
+        if (s_[i] != '>')
             return fail("XML: ошибка в теге");
         selfClosing = true;
     }

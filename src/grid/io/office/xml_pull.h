@@ -6,6 +6,12 @@
 // processing instructions and the document type are skipped, CDATA is text.
 // Mismatched or unclosed tags, bad attribute syntax and nesting deeper than
 // kMaxDepth are errors.
+//
+// The text may also arrive in pieces (a part being inflated): the reader is
+// given the text so far, marked incomplete, and next() gives More where the
+// rest of a tag, a text or a piece of markup is still to come; extend() then
+// gives it the longer text (the same characters, more of them), and next()
+// goes on from the same place. Complete text reads as it always does.
 
 #include <cstddef>
 #include <string>
@@ -20,11 +26,16 @@ struct Attribute {
     std::string_view name, raw;   // raw: the value as written, entities undecoded
 };
 
-enum class Event { Start, End, Text, Done, Error };
+enum class Event { Start, End, Text, Done, Error, More };
 
 class PullReader {
 public:
-    explicit PullReader(std::string_view text);
+    explicit PullReader(std::string_view text, bool complete = true);
+    // The text read so far and more of it, starting at the same character.
+    void extend(std::string_view text, bool complete);
+    bool complete() const { return complete_; }
+    // Characters read (the position of the next event).
+    size_t position() const { return pos_; }
 
     // The next event. A self-closing tag gives Start and then End.
     Event next();
@@ -54,7 +65,12 @@ public:
 
 private:
     Event fail(const char *what);
-    bool skipMarkup();   // <? ?>, <!-- -->, <!DOCTYPE >: true when one was skipped
+    // At the end of the text given so far: More while more is to come, the
+    // error otherwise. Nothing was taken from the text.
+    Event short_(const char *what) { return complete_ ? fail(what) : Event::More; }
+    // <? ?>, <!-- -->, <!DOCTYPE >: 1 when one was skipped, 0 when none
+    // starts here, -1 when it does not end in the text given so far.
+    int skipMarkup();
 
     std::string_view s_;
     size_t pos_ = 0;
@@ -68,6 +84,8 @@ private:
     bool cdata_ = false;
     bool pendingEnd_ = false;   // a self-closing tag's End is due
     bool rootSeen_ = false;
+    bool complete_ = true;
+    bool started_ = false;   // the byte-order mark was looked for
     std::string error_;
 };
 

@@ -5,7 +5,18 @@
 #include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace grid::office::zip {
 
@@ -33,12 +44,94 @@ struct Writer::Stream {
     size_t header = 0;   // where the entry's local header starts
 };
 
+// The thread that deflates the pieces handed over with put(): one piece at a
+// time, while the caller fills the next.
+struct Writer::Helper {
+    std::thread thread;
+    std::mutex m;
+    std::condition_variable cv;
+    std::string piece;   // being deflated while busy; afterwards the buffer to hand back
+    bool busy = false, stop = false;
+    std::exception_ptr failure;   // of the deflating (out of memory), raised to the caller
+
+    void wait()
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return !busy; });
+    }
+};
+
 Writer::Writer() = default;
 
 Writer::~Writer()
 {
+    if (helper_) {
+        {
+            std::lock_guard lock(helper_->m);
+            helper_->stop = true;
+        }
+        helper_->cv.notify_all();
+        helper_->thread.join();
+    }
     if (z_)
         deflateEnd(&z_->z);
+}
+
+void Writer::sync()
+{
+    if (!helper_)
+        return;
+    helper_->wait();
+    if (helper_->failure)
+        std::rethrow_exception(std::exchange(helper_->failure, nullptr));
+}
+
+void Writer::put(std::string &piece)
+{
+    if (!helper_ && std::thread::hardware_concurrency() > 1) {
+        helper_ = std::make_unique<Helper>();
+        Helper &h = *helper_;
+        h.thread = std::thread([this, &h] {
+            std::unique_lock lock(h.m);
+            for (;;) {
+                h.cv.wait(lock, [&] { return h.busy || h.stop; });
+                if (!h.busy)
+                    return;
+                lock.unlock();
+                try {
+                    deflatePiece(h.piece);
+                } catch (...) {
+                    lock.lock();
+                    h.failure = std::current_exception();
+                    lock.unlock();
+                }
+                lock.lock();
+                h.busy = false;
+                h.cv.notify_all();
+            }
+        });
+    }
+    if (!helper_) {
+        write(piece);
+        piece.clear();
+        return;
+    }
+    sync();
+    if (!z_ || piece.empty()) {
+        piece.clear();
+        return;
+    }
+    // The output grows here, so that its memory comes from this thread's
+    // heap (where what earlier stages freed is reused), not the helper's.
+    ensureRoom(piece.size());
+    Helper &h = *helper_;
+    {
+        std::lock_guard lock(h.m);
+        std::swap(h.piece, piece);
+        h.busy = true;
+    }
+    h.cv.notify_all();
+    piece.clear();
 }
 
 void Writer::add(std::string_view name, std::string_view data)
@@ -50,6 +143,7 @@ void Writer::add(std::string_view name, std::string_view data)
 
 void Writer::begin(std::string_view name)
 {
+    sync();
     if (z_)
         end();
     z_ = std::make_unique<Stream>();
@@ -72,15 +166,23 @@ void Writer::begin(std::string_view name)
     entries_.push_back(std::move(e));
 }
 
+// Room at the end of the output for deflating `input` more bytes.
+size_t Writer::ensureRoom(size_t input)
+{
+    const size_t used = out_.size();
+    const size_t room = std::max<size_t>(size_t(1) << 16, deflateBound(&z_->z, uLong(input)) + 64);
+    if (out_.capacity() < used + room)
+        out_.reserve(std::max(out_.capacity() + out_.capacity() / 2, used + room));
+    return room;
+}
+
 // Deflates what is pending straight into the end of the output.
 void Writer::deflateInto(int flush)
 {
     z_stream &z = z_->z;
     for (;;) {
         const size_t used = out_.size();
-        const size_t room = std::max<size_t>(size_t(1) << 16, deflateBound(&z, z.avail_in) + 64);
-        if (out_.capacity() < used + room)
-            out_.reserve(std::max(out_.capacity() + out_.capacity() / 2, used + room));
+        const size_t room = ensureRoom(z.avail_in);
         out_.resize(used + room);
         z.next_out = out_.data() + used;
         z.avail_out = uInt(room);
@@ -95,6 +197,12 @@ void Writer::deflateInto(int flush)
 
 void Writer::write(std::string_view data)
 {
+    sync();
+    deflatePiece(data);
+}
+
+void Writer::deflatePiece(std::string_view data)
+{
     if (!z_ || data.empty())
         return;
     Entry &e = entries_.back();
@@ -107,6 +215,7 @@ void Writer::write(std::string_view data)
 
 void Writer::end()
 {
+    sync();
     if (!z_)
         return;
     z_->z.avail_in = 0;
@@ -124,7 +233,7 @@ void Writer::end()
 
 std::vector<uint8_t> Writer::finish()
 {
-    end();
+    end();   // waits for the helper thread
     const uint32_t cdStart = uint32_t(out_.size());
     for (const Entry &e : entries_) {
         put32(out_, 0x02014b50);
@@ -275,6 +384,212 @@ bool Reader::read(const std::string &name, std::string &out, size_t maxBytes, st
         error = "повреждённая часть " + name;
         return false;
     }
+    return true;
+}
+
+// --- an entry inflated beside its reader --------------------------------------------
+
+// The text of a part in memory of its own, so that what the reader has
+// read can be given back while the rest arrives (the heap would keep it).
+// Under the address sanitizer it is an ordinary allocation, checked as such.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer) && !__has_feature(memory_sanitizer)
+#define GRID_ZIP_MAPPED_PARTS 1
+#endif
+#else
+#define GRID_ZIP_MAPPED_PARTS 1
+#endif
+#endif
+
+constexpr size_t kReleaseBlock = size_t(2) << 20;   // a huge page
+
+struct PartBuffer {
+    char *p = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+    void allocate(size_t n)
+    {
+        size = n;
+#ifdef GRID_ZIP_MAPPED_PARTS
+        void *m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) {
+            if (n >= kReleaseBlock)
+                ::madvise(m, n, MADV_HUGEPAGE);
+            p = static_cast<char *>(m);
+            mapped = true;
+            return;
+        }
+#endif
+        p = new char[n];   // untouched until the text arrives
+    }
+    // Gives back the whole blocks inside from..to; returns where the last
+    // block given back ends (`from` when none was).
+    size_t release(size_t from, size_t to)
+    {
+#ifdef GRID_ZIP_MAPPED_PARTS
+        if (!mapped || to <= from)
+            return from;
+        const uintptr_t base = reinterpret_cast<uintptr_t>(p);
+        const uintptr_t a = (base + from + kReleaseBlock - 1) & ~(kReleaseBlock - 1);
+        const uintptr_t b = (base + to) & ~(kReleaseBlock - 1);
+        if (b <= a)
+            return from;
+        ::madvise(reinterpret_cast<void *>(a), b - a, MADV_DONTNEED);
+        return size_t(b - base);
+#else
+        (void)to;
+        return from;
+#endif
+    }
+    ~PartBuffer()
+    {
+#ifdef GRID_ZIP_MAPPED_PARTS
+        if (mapped) {
+            ::munmap(p, size);
+            return;
+        }
+#endif
+        delete[] p;
+    }
+};
+
+struct Reader::Part::Shared {
+    PartBuffer buf;   // room for the declared size and one more byte
+    size_t released = 0;   // characters before this were given up
+    size_t cap = 0, maxBytes = 0;
+    unzFile uf = nullptr;
+    std::string name;
+    std::thread thread;
+    std::mutex m;
+    std::condition_variable cv;
+    size_t arrived = 0;
+    bool done = false, waiting = false;
+    std::atomic<bool> cancel{false};
+    std::string error;   // of a failed inflating, once done
+
+    // Inflates the entry into the buffer a piece at a time, telling the
+    // reader after each; checks the size limit and, at the end, the checksum.
+    void run()
+    {
+        constexpr size_t kPiece = size_t(256) << 10;
+        std::string err;
+        size_t have = 0;
+        for (;;) {
+            if (cancel.load(std::memory_order_relaxed)) {
+                err = "cancelled";
+                break;
+            }
+            const size_t room = std::min(kPiece, cap - have);
+            const int n = room == 0 ? 0 : unzReadCurrentFile(uf, buf.p + have, unsigned(room));
+            if (n < 0) {
+                err = "повреждённая часть " + name;
+                break;
+            }
+            if (n == 0)
+                break;
+            have += size_t(n);
+            if (have > maxBytes) {
+                err = "часть " + name + " слишком велика";
+                break;
+            }
+            std::lock_guard lock(m);
+            arrived = have;
+            if (waiting)
+                cv.notify_all();
+        }
+        // Checks the CRC when the whole entry was read.
+        const bool closed = unzCloseCurrentFile(uf) == UNZ_OK;
+        if (err.empty() && !closed)
+            err = "повреждённая часть " + name;
+        std::lock_guard lock(m);
+        arrived = have;
+        error = std::move(err);
+        done = true;
+        cv.notify_all();
+    }
+};
+
+Reader::Part::Part() = default;
+
+Reader::Part::~Part() { stop(); }
+
+void Reader::Part::stop()
+{
+    if (d_ && d_->thread.joinable()) {
+        d_->cancel = true;
+        d_->thread.join();
+    }
+}
+
+std::string_view Reader::Part::wait(size_t bytes)
+{
+    if (!d_)
+        return {};
+    Shared &d = *d_;
+    std::unique_lock lock(d.m);
+    d.waiting = true;
+    d.cv.wait(lock, [&] { return d.arrived >= bytes || d.done; });
+    d.waiting = false;
+    ended_ = d.done;
+    return {d.buf.p, d.arrived};
+}
+
+void Reader::Part::release(size_t from, size_t to)
+{
+    if (!d_)
+        return;
+    from = std::max(from, d_->released);
+    if (to <= from)
+        return;
+    // Never beyond what has arrived: the helper thread writes there.
+    to = std::min(to, wait(0).size());
+    d_->released = d_->buf.release(from, to);
+}
+
+bool Reader::Part::status(std::string &error)
+{
+    if (!d_)
+        return false;
+    wait(SIZE_MAX);
+    if (d_->thread.joinable())
+        d_->thread.join();
+    if (!d_->error.empty()) {
+        error = d_->error;
+        return false;
+    }
+    return true;
+}
+
+bool Reader::start(const std::string &name, Part &part, size_t maxBytes, std::string &error)
+{
+    if (!d_->uf || unzLocateFile(d_->uf, name.c_str(), 2) != UNZ_OK) {
+        error = "в пакете нет части " + name;
+        return false;
+    }
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(d_->uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(d_->uf) != UNZ_OK) {
+        error = "повреждённая часть " + name;
+        return false;
+    }
+    auto d = std::make_unique<Part::Shared>();
+    // The entry never inflates beyond its declared size; one byte more
+    // than the limit tells an entry that is too large.
+    d->cap = size_t(std::min<uint64_t>(info.uncompressed_size, maxBytes)) + 1;
+    d->buf.allocate(d->cap);
+    d->maxBytes = maxBytes;
+    d->uf = d_->uf;
+    d->name = name;
+    part.stop();   // an earlier entry's inflating
+    part.ended_ = false;
+    part.cap_ = d->cap;
+    part.d_ = std::move(d);
+    Part::Shared &sh = *part.d_;
+    if (std::thread::hardware_concurrency() > 1)
+        sh.thread = std::thread([&sh] { sh.run(); });
+    else
+        sh.run();
     return true;
 }
 

@@ -22,6 +22,11 @@ public:
     // never held.
     void begin(std::string_view name);
     void write(std::string_view data);
+    // The piece is deflated on a helper thread (on a machine with more than
+    // one core) while the caller produces the next one; the caller gets an
+    // empty string back in its place (one that held an earlier piece, so it
+    // keeps its room). The bytes written are those of write(piece).
+    void put(std::string &piece);
     void end();
     std::vector<uint8_t> finish();
 
@@ -31,10 +36,16 @@ private:
         uint32_t crc, csize, usize, offset;
     };
     void deflateInto(int flush);
+    size_t ensureRoom(size_t input);
+    void deflatePiece(std::string_view data);
+    // Waits until the helper thread has deflated the piece it holds.
+    void sync();
     std::vector<uint8_t> out_;
     std::vector<Entry> entries_;
     struct Stream;
     std::unique_ptr<Stream> z_;   // the entry being written
+    struct Helper;
+    std::unique_ptr<Helper> helper_;
 };
 
 class Reader {
@@ -45,6 +56,44 @@ public:
     bool has(const std::string &name);
     // False when the entry is missing, damaged or would inflate beyond maxBytes.
     bool read(const std::string &name, std::string &out, size_t maxBytes, std::string &error);
+
+    // An entry being inflated on a helper thread (on a machine with more
+    // than one core; else at once) while the caller reads what has arrived.
+    // The reader must not be used otherwise until the part is destroyed or
+    // has ended (status()).
+    class Part {
+    public:
+        Part();
+        ~Part();   // stops the inflating
+        Part(const Part &) = delete;
+        Part &operator=(const Part &) = delete;
+        // Waits until `bytes` characters have arrived or the part has ended,
+        // and gives what has arrived; it stays where it is while the part lives.
+        std::string_view wait(size_t bytes);
+        // True when no more will arrive (after wait).
+        bool ended() const { return ended_; }
+        // Waits for the end: true when the whole entry arrived and its
+        // checksum matched, else false with the message read() gives.
+        bool status(std::string &error);
+        // The entry's size as its header declares it (capped).
+        size_t declared() const { return cap_ > 0 ? cap_ - 1 : 0; }
+        // The caller holds no view into the characters from..to any more:
+        // their memory may go back to the system (whole blocks of it; the
+        // characters then read as zeros). Only forward: a range once given
+        // up stays so.
+        void release(size_t from, size_t to);
+
+    private:
+        friend class Reader;
+        void stop();
+        struct Shared;
+        std::unique_ptr<Shared> d_;
+        size_t cap_ = 0;
+        bool ended_ = false;
+    };
+    // Starts the inflating of an entry; false (with read()'s messages) when
+    // it is missing or cannot be opened.
+    bool start(const std::string &name, Part &part, size_t maxBytes, std::string &error);
 
 private:
     struct Impl;

@@ -20,8 +20,10 @@
 #include "tools/huge_pages.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,23 +58,27 @@ int convertExcel(const tools::Args &a)
 {
     tools::useHugePages();
     try {
-        grid::GridControl grid;
+        auto grid = std::make_unique<grid::GridControl>();
         // The formula engine, as the forms program's sheet has it: imported
         // formulas are entered through it and computed by the recalculation.
-        grid::calc::InstalledCalculator calculator(grid.workbook());
-        grid::office::installOfficeMembers(grid);
+        const auto calculator = std::make_unique<grid::calc::InstalledCalculator>(grid->workbook());
+        grid::office::installOfficeMembers(*grid);
         const std::string &in = a.positional[0], &out = a.positional[1];
         grid::Variant args[] = {in, std::string()};
-        if (!grid.invoke(m::ImportExcel, args).toBool()) {
+        if (!grid->invoke(m::ImportExcel, args).toBool()) {
             // The import names what the file is (password-protected, of a
             // version we do not read, no workbook at all).
             const std::string message = args[1].toString();
             throw ss::ESpreadSheetError(message.empty() ? std::string(ss::SReadFileError) + in : message);
         }
-        grid.call(m::Recalc, {});
-        if (!grid.call(m::ExportExcel, {out, std::string()}).toBool())
+        grid->call(m::Recalc, {});
+        if (!grid->call(m::ExportExcel, {out, std::string()}).toBool())
             throw ss::ESpreadSheetError(std::string(ss::SWriteFileError) + out);
-        return 0;
+        // Done: the process ends here, and the system takes the workbook's
+        // memory back whole instead of its cells being freed one by one.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(0);
     } catch (const std::exception &e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());

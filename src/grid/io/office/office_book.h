@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -167,6 +168,62 @@ struct CellView {
     double number = 0;
     std::string_view text;           // texts, error texts
     std::string_view formula;        // without "=", empty when none
+};
+
+// The distinct texts of a workbook in the order first seen, for the shared
+// string tables of the writers: an open-addressing table of indexes with
+// their hashes, so that a text seen before costs one probe and one compare
+// (and no allocation). The views must stay valid while the index lives.
+class TextIndex {
+public:
+    // The text's index; `added` tells whether it was new.
+    uint32_t add(std::string_view t, bool &added)
+    {
+        if ((texts_.size() + 1) * 2 > slots_.size())
+            grow();
+        const uint64_t h = std::hash<std::string_view>{}(t);
+        const uint32_t tag = uint32_t(h >> 32) | 1u;
+        for (size_t i = size_t(h) & mask_;; i = (i + 1) & mask_) {
+            Slot &sl = slots_[i];
+            if (sl.tag == 0) {
+                sl.tag = tag;
+                sl.index = uint32_t(texts_.size());
+                texts_.push_back(t);
+                added = true;
+                return sl.index;
+            }
+            if (sl.tag == tag && texts_[sl.index] == t) {
+                added = false;
+                return sl.index;
+            }
+        }
+    }
+    size_t size() const { return texts_.size(); }
+    const std::vector<std::string_view> &texts() const { return texts_; }
+
+private:
+    struct Slot {
+        uint32_t tag = 0;   // 0: empty
+        uint32_t index = 0;
+    };
+    void grow()
+    {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(old.size() * 2, 1024), Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot &sl : old) {
+            if (sl.tag == 0)
+                continue;
+            const uint64_t h = std::hash<std::string_view>{}(texts_[sl.index]);
+            size_t i = size_t(h) & mask_;
+            while (slots_[i].tag != 0)
+                i = (i + 1) & mask_;
+            slots_[i] = sl;
+        }
+    }
+    std::vector<std::string_view> texts_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
 };
 
 // The cells the writers write, a band of rows at a time. Views stay valid

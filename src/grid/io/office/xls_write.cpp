@@ -295,7 +295,7 @@ bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &r
         int row, first, last, flags;   // flags: 1 height, 2 hidden
     };
     std::vector<std::u16string> sst;
-    std::unordered_map<std::string_view, uint32_t> sstIndex;   // views into the cells, valid while they live
+    TextIndex sstIndex;   // views into the cells, valid while they live
     uint32_t sstTotal = 0;
     std::vector<std::vector<uint32_t>> cellSst(book.sheets.size());
     std::vector<std::vector<RowInfo>> sheetRows(book.sheets.size());
@@ -315,12 +315,13 @@ bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &r
             if (c.kind != ValueKind::Text)
                 return;
             ++sstTotal;
-            auto [it, added] = sstIndex.emplace(c.text, uint32_t(sst.size()));
+            bool added;
+            const uint32_t k = sstIndex.add(c.text, added);
             if (added) {
                 sst.push_back(cellText(c.text));
                 bytes += 8 + sst.back().size() * 2;
             }
-            cellSst[s].push_back(it->second);
+            cellSst[s].push_back(k);
         });
         bytes += (rows.size() + book.sheets[s].heights.size() + book.sheets[s].hiddenRows.size()) * 20 +
                  book.sheets[s].merges.size() * 8 + (book.sheets[s].widths.size() + book.sheets[s].hiddenCols.size()) * 16;

@@ -324,8 +324,7 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
     // Each part is deflated as it is produced, a piece of about this size at
     // a time, on a second thread while the next piece is produced.
     constexpr size_t kPiece = size_t(1) << 20;
-    std::vector<std::string_view> sst;   // views into the cells, valid while they live
-    std::unordered_map<std::string_view, size_t> sstIndex;
+    TextIndex sst;   // views into the cells, valid while they live
     size_t sstCount = 0;
     std::vector<std::string> sheetNames;
     for (const BookSheet &bs : book.sheets)
@@ -451,10 +450,8 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
                 } else {
                     ++sstCount;
                     const std::string_view t = c.text;
-                    auto [it, added] = sstIndex.emplace(t, sst.size());
-                    if (added)
-                        sst.push_back(t);
-                    x += std::to_string(it->second);
+                    bool added;
+                    x += std::to_string(sst.add(t, added));
                 }
                 break;
             default: break;
@@ -481,7 +478,7 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
         x += kXmlHead;
         x += std::string("<sst xmlns=\"") + kMainNs + "\" count=\"" + std::to_string(sstCount) + "\" uniqueCount=\"" +
              std::to_string(sst.size()) + "\">";
-        for (std::string_view t : sst) {
+        for (std::string_view t : sst.texts()) {
             x += "<si><t xml:space=\"preserve\">";
             appendEscaped(x, t, false);
             x += "</t></si>";

@@ -54,11 +54,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome run(const std::string &args)
+    Outcome run(const std::string &args, const std::string &program = VELMORA_BATCH)
     {
         const fs::path out = dir / "stdout", err = dir / "stderr";
         // As on a machine without a desktop login: no runtime folder named.
-        const std::string cmd = "env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen " + quote(VELMORA_BATCH) + " " + args + " >" +
+        const std::string cmd = "env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen " + quote(program) + " " + args + " >" +
                                 quote(out.string()) + " 2>" + quote(err.string());
         Outcome r;
         const int status = std::system(cmd.c_str());
@@ -234,6 +234,47 @@ TEST_F(Batch, ConvertAndExport)
     r = run("export " + form + " -o " + quote((dir / "out.doc").string()));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("unsupported format"), std::string::npos) << r.err;
+}
+
+// The program converts between the Excel formats without the forms
+// libraries; what it writes and says is what the forms program (to which it
+// hands every other command) writes and says for the same command line.
+TEST_F(Batch, ExcelConversionsAreThoseOfTheFormsProgram)
+{
+    const std::string forms = (fs::path(VELMORA_BATCH).parent_path() / "velmora-batch-forms").string();
+    const std::string example = quote(std::string(EXAMPLES_DIR) + "/report.ss7");
+    const fs::path xlsx = dir / "report.xlsx", xls = dir / "report.xls", notBook = dir / "form.xls";
+    ASSERT_EQ(run("convert " + example + " " + quote(xlsx.string())).code, 0);
+    ASSERT_EQ(run("convert " + example + " " + quote(xls.string())).code, 0);
+    fs::copy_file(fs::path(EXAMPLES_DIR) / "report.txt", notBook);
+    const struct {
+        fs::path in;
+        std::string out;   // under the test's folder
+        bool ok;
+    } cases[] = {
+        {xlsx, "a.xls", true},   {xls, "b.xlsx", true},    {xls, "c.XLS", true},       {xlsx, "d.Xlsx", true},
+        {notBook, "e.xlsx", false},   // not a workbook: its message
+        {dir / "missing.xlsx", "f.xls", false},
+        {xlsx, "no-such-folder/g.xls", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.filename().string() + " -> " + c.out);
+        const fs::path ours = dir / c.out, theirs = dir / ("forms-" + c.out);
+        const Outcome a = run("convert " + quote(c.in.string()) + " " + quote(ours.string()));
+        const Outcome b = run("convert " + quote(c.in.string()) + " " + quote(theirs.string()), forms);
+        EXPECT_EQ(a.code, c.ok ? 0 : 1) << a.err;
+        EXPECT_EQ(a.code, b.code);
+        EXPECT_EQ(a.out, b.out);
+        // The messages name the output file, whose name differs here.
+        std::string theirErr = b.err;
+        for (size_t at = theirErr.find("forms-"); at != std::string::npos; at = theirErr.find("forms-"))
+            theirErr.erase(at, 6);
+        EXPECT_EQ(a.err, theirErr);
+        if (c.ok) {
+            ASSERT_TRUE(fs::exists(ours));
+            EXPECT_EQ(readFile(ours), readFile(theirs));
+        }
+    }
 }
 
 TEST_F(Batch, FormRewritesTheDefinition)

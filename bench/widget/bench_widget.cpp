@@ -49,7 +49,10 @@ void fill(Workbook &wb, int rows, int cols, int filledFrom, int filledTo)
 
 // `cold`: every frame starts without cached looks and laid-out texts, as
 // the first paint of a sheet does; otherwise repaints of the same cells.
-void paintFrames(benchmark::State &state, TGridControl &grid, bool cold)
+// With BENCH_WIDGET_FRAMES=DIR the last frame of each case is written to
+// DIR/<sheet>_<first|repaint>.png, to compare the look of two builds pixel
+// by pixel.
+void paintFrames(benchmark::State &state, TGridControl &grid, bool cold, const char *sheet)
 {
     // The format of an opaque window's backing store.
     QImage img(1920, 1080, QImage::Format_RGB32);
@@ -61,6 +64,10 @@ void paintFrames(benchmark::State &state, TGridControl &grid, bool cold)
         p.end();
         benchmark::DoNotOptimize(img.constBits());
     }
+    if (const char *dir = std::getenv("BENCH_WIDGET_FRAMES")) {
+        const std::string name = std::string(sheet) + (cold ? "_first" : "_repaint");
+        img.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    }
 }
 
 void BM_PaintFormattedViewport(benchmark::State &state)
@@ -69,7 +76,7 @@ void BM_PaintFormattedViewport(benchmark::State &state)
     grid.resize(1920 + 20, 1080 + 20);
     fill(grid.workbook(), 1000, 40, 0, 200);
     grid.viewport()->resize(1920, 1080);
-    paintFrames(state, grid, state.range(0) != 0);
+    paintFrames(state, grid, state.range(0) != 0, "small");
 }
 BENCHMARK(BM_PaintFormattedViewport)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -97,7 +104,7 @@ void BM_PaintMillionRowSheetMiddle(benchmark::State &state)
         state.SkipWithError("the grid did not scroll to the middle");
         return;
     }
-    paintFrames(state, grid, state.range(0) != 0);
+    paintFrames(state, grid, state.range(0) != 0, "million");
 }
 BENCHMARK(BM_PaintMillionRowSheetMiddle)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

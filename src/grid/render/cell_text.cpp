@@ -30,6 +30,7 @@ void setCellFont(CellFont &f, const QFont &font)
     f.font = font;
     f.fm.emplace(font);
     f.raw.reset();
+    f.glyphRows.clear();
 }
 
 namespace {
@@ -75,9 +76,25 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     QList<QPointF> positions;
     positions.reserve(advances.size());
     qreal x = 0;
-    for (const QPointF &a : advances) {
+    qreal inkTop = 0, inkBottom = 0;
+    bool ink = false;
+    for (qsizetype i = 0; i < advances.size(); ++i) {
         positions.append(QPointF(x, 0));
-        x += a.x();
+        x += advances[i].x();
+        // The glyph's box around the baseline, as its bitmap covers it
+        // (empty for a space).
+        auto rows = font.glyphRows.find(indexes[i]);
+        if (rows == font.glyphRows.end()) {
+            const QRectF b = raw.boundingRect(indexes[i]);
+            rows = font.glyphRows.emplace(indexes[i], b.isEmpty() ? std::pair{1.0, 0.0} : std::pair{b.top(), b.bottom()})
+                       .first;
+        }
+        const auto [top, bottom] = rows->second;
+        if (top > bottom)
+            continue;
+        inkTop = ink ? std::min(inkTop, top) : top;
+        inkBottom = ink ? std::max(inkBottom, bottom) : bottom;
+        ink = true;
     }
     run.glyphs.setRawFont(raw);
     run.glyphs.setGlyphIndexes(indexes);
@@ -86,6 +103,11 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     run.glyphs.setStrikeOut(font.font.strikeOut());
     run.ascent = font.fm->ascent();
     run.width = int(std::ceil(x));
+    if (ink) {
+        // A row to spare on either side for anti-aliasing and rounding.
+        run.inkTop = int(std::floor(run.ascent + inkTop)) - 1;
+        run.inkBottom = int(std::ceil(run.ascent + inkBottom)) + 1;
+    }
     return true;
 }
 
@@ -189,23 +211,13 @@ const CellFont &TextCache::font(const FontSpec &spec, double pixelsPerPoint, con
     return *fonts_.emplace(std::move(k), std::move(f)).first->second;
 }
 
-void drawCellText(QPainter &p, TextCache &cache, const CellFont &font, const TextFlow &flow, const QRect &area,
-                  const QRect &clip, const QRect &limit, QString text, bool number, double scale)
+std::optional<PlacedLine> placeLine(TextCache &cache, const CellFont &font, const TextFlow &flow, const QRect &area,
+                                    const QRect &clip, QString text, bool number, double scale)
 {
     if (text.isEmpty())
-        return;
+        return std::nullopt;
     const int padX = devicePixels(kCellPadX, scale), padY = devicePixels(kCellPadY, scale);
     const QRect box = area.adjusted(padX, padY, -padX, -padY);
-    if (flow.orientation != 0 || flow.wordWrap) {
-        p.save();
-        p.setClipRect(clip.intersected(limit));
-        useFont(p, font.font);
-        drawLaidOut(p, box, text, flow, clip == area);
-        p.restore();
-        return;
-    }
-    // One line: placed by hand, which is much cheaper than a laid-out
-    // rectangle, and clipped only when it does not fit.
     const QFontMetrics &fm = *font.fm;
     const TextRun *placed = &cache.run(font, text);
     if (placed->width > box.width() && clip == area) {
@@ -216,23 +228,47 @@ void drawCellText(QPainter &p, TextCache &cache, const CellFont &font, const Tex
         else if (flow.ellipsis)
             text = fm.elidedText(text, Qt::ElideRight, std::max(0, box.width()));
         if (text.isEmpty())
-            return;
+            return std::nullopt;
         placed = &cache.run(font, text);
     }
-    const TextRun &run = *placed;
-    const int width = run.width;
-    const int x = flow.hAlign == 1 ? box.right() + 1 - width
-                  : flow.hAlign == 2 ? box.left() + (box.width() - width) / 2 : box.left();
-    const int y = flow.vAlign == 1 ? box.bottom() + 1 - fm.height()
-                  : flow.vAlign == 2 ? box.top() + (box.height() - fm.height()) / 2 : box.top();
-    const bool fits = width <= box.width() && fm.height() <= area.height() && x >= area.left();
-    if (fits && clip == area) {
-        run.draw(p, font, x, y);
+    const int width = placed->width;
+    PlacedLine line;
+    line.run = placed;
+    line.x = flow.hAlign == 1 ? box.right() + 1 - width
+             : flow.hAlign == 2 ? box.left() + (box.width() - width) / 2 : box.left();
+    line.y = flow.vAlign == 1 ? box.bottom() + 1 - fm.height()
+             : flow.vAlign == 2 ? box.top() + (box.height() - fm.height()) / 2 : box.top();
+    const bool fits = width <= box.width() && fm.height() <= area.height() && line.x >= area.left();
+    line.clipped = !fits || clip != area;
+    return line;
+}
+
+void drawCellText(QPainter &p, TextCache &cache, const CellFont &font, const TextFlow &flow, const QRect &area,
+                  const QRect &clip, const QRect &limit, QString text, bool number, double scale)
+{
+    if (text.isEmpty())
+        return;
+    if (flow.orientation != 0 || flow.wordWrap) {
+        const int padX = devicePixels(kCellPadX, scale), padY = devicePixels(kCellPadY, scale);
+        p.save();
+        p.setClipRect(clip.intersected(limit));
+        useFont(p, font.font);
+        drawLaidOut(p, area.adjusted(padX, padY, -padX, -padY), text, flow, clip == area);
+        p.restore();
+        return;
+    }
+    // One line: placed by hand, which is much cheaper than a laid-out
+    // rectangle, and clipped only when it does not fit.
+    const std::optional<PlacedLine> line = placeLine(cache, font, flow, area, clip, std::move(text), number, scale);
+    if (!line)
+        return;
+    if (!line->clipped) {
+        line->run->draw(p, font, line->x, line->y);
         return;
     }
     p.save();
     p.setClipRect(clip.intersected(limit));
-    run.draw(p, font, x, y);
+    line->run->draw(p, font, line->x, line->y);
     p.restore();
 }
 

@@ -47,6 +47,9 @@ struct CellFont {
     // The font's glyphs for the text fast path (made on first use); invalid
     // when the font has none to offer.
     mutable std::optional<QRawFont> raw;
+    // The top and bottom of each glyph's box around the baseline, asked of
+    // the font once per glyph.
+    mutable std::unordered_map<quint32, std::pair<qreal, qreal>> glyphRows;
 };
 
 // The font of `spec` drawn `pixelsPerPoint` device pixels per point on
@@ -65,6 +68,9 @@ struct TextRun {
     QStaticText laidOut;         // otherwise
     qreal ascent = 0;
     int width = 0;               // device pixels, rounded up
+    // Rows of the glyphs' ink, from the top of the line (fast path only;
+    // inkTop > inkBottom when unknown).
+    int inkTop = 0, inkBottom = -1;
     // (x, y): top left of the line.
     void draw(QPainter &p, const CellFont &font, int x, int y) const;
 };
@@ -107,6 +113,25 @@ struct TextFlow {
     bool ellipsis = false;
     int orientation = 0;
 };
+
+// A one-line text placed in its cell: the run drawn (the text as it shows:
+// '#'s or an ellipsis when it is cut), the top left of its line and whether
+// it must be drawn clipped to the cell's clip rectangle.
+struct PlacedLine {
+    const TextRun *run = nullptr;
+    int x = 0, y = 0;
+    bool clipped = false;
+    // The glyphs' ink lies between `top` and `bottom` (device rows).
+    bool inkWithin(int top, int bottom) const
+    {
+        return run->inkTop <= run->inkBottom && y + run->inkTop >= top && y + run->inkBottom <= bottom;
+    }
+};
+
+// Places a one-line, unrotated text as drawCellText draws it (arguments as
+// there); nothing when nothing shows. The run belongs to `cache`.
+std::optional<PlacedLine> placeLine(TextCache &cache, const CellFont &font, const TextFlow &flow, const QRect &area,
+                                    const QRect &clip, QString text, bool number, double scale);
 
 // Draws `text` of a cell in `area` with the painter's pen. `clip` is `area`,
 // or wider when the text runs into empty neighbours; a text clipped there is

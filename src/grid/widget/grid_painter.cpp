@@ -168,14 +168,15 @@ private:
         const bool vert = sh_.setting(member::GridLines2).toBool();
         if (!horiz && !vert)
             return;
-        p_.setPen(kGridLineColor);
+        // One-pixel rectangles: the pixels a one-pixel pen draws, at the
+        // cost of a fill instead of a line's rasterisation.
         const QRect &c = pane_.clip;
         if (horiz)
             for (int i = pane_.r0; i < pane_.r1; ++i)
-                p_.drawLine(c.left(), row(i).end() - 1, c.right(), row(i).end() - 1);
+                p_.fillRect(QRect(c.left(), row(i).end() - 1, c.width(), 1), kGridLineColor);
         if (vert)
             for (int j = pane_.c0; j < pane_.c1; ++j)
-                p_.drawLine(col(j).end() - 1, c.top(), col(j).end() - 1, c.bottom());
+                p_.fillRect(QRect(col(j).end() - 1, c.top(), 1, c.height()), kGridLineColor);
     }
 
     void paintMerges()
@@ -191,8 +192,10 @@ private:
     }
 
     // Text of a cell in `area`, clipped to `clip` (wider when it overflows).
+    // `slot`: the cell's column in the pane (-1 for merged areas and cells
+    // outside the pane), whose cut texts are drawn together (cutTexts_).
     void drawContent(int c, int r, const QRect &area, const CellLook &l, const QRect &clip, const Cell *cell,
-                     QString text = QString())
+                     QString text = QString(), int slot = -1)
     {
         if (l.cellType == celltype::OwnerDrawn && opt_.ownerDraw) {
             p_.save();
@@ -230,13 +233,66 @@ private:
         if (text.isEmpty())
             return;
         const QColor fore = foreOf(l, r);
+        const bool number = cell && render::showsNumber(cell->kind(), l.cellType);
+        const render::TextFlow flow = l.flow();
+        if (flow.orientation != 0 || flow.wordWrap) {
+            usePen(fore);
+            render::drawCellText(p_, looks_.texts(), l, flow, area, clip, pane_.clip, std::move(text), number, 1.0);
+            return;
+        }
+        const std::optional<render::PlacedLine> line =
+            render::placeLine(looks_.texts(), l, flow, area, clip, std::move(text), number, 1.0);
+        if (!line)
+            return;
+        if (!line->clipped) {
+            usePen(fore);
+            line->run->draw(p_, l, line->x, line->y);
+            return;
+        }
+        // A text cut at its cell whose ink stays within the cell's rows is
+        // drawn later with the other cut texts of its column, under one clip
+        // of the column: a clip of its own per cell costs Qt's raster engine
+        // far more than the glyphs.
+        if (slot >= 0 && clip == area && line->inkWithin(area.top(), area.bottom())) {
+            cutTexts_[size_t(slot)].push_back({*line->run, &l, fore, line->x, line->y});
+            return;
+        }
+        usePen(fore);
+        p_.save();
+        p_.setClipRect(clip.intersected(pane_.clip));
+        line->run->draw(p_, l, line->x, line->y);
+        p_.restore();
+    }
+
+    void usePen(const QColor &fore)
+    {
         if (!penSet_ || pen_ != fore) {
             p_.setPen(fore);
             pen_ = fore;
             penSet_ = true;
         }
-        const bool number = cell && render::showsNumber(cell->kind(), l.cellType);
-        render::drawCellText(p_, looks_.texts(), l, l.flow(), area, clip, pane_.clip, std::move(text), number, 1.0);
+    }
+
+    // The texts cut at their cells, column by column, each column under one
+    // clip: its cells' columns of pixels over the pane (the texts' ink stays
+    // within their rows, so the clip cuts them where their cells' would).
+    void paintCutTexts()
+    {
+        for (int j = 0; j < nc(); ++j) {
+            std::vector<CutText> &texts = cutTexts_[size_t(j)];
+            if (texts.empty())
+                continue;
+            const Section &cs = col(pane_.c0 + j);
+            p_.save();
+            p_.setClipRect(QRect(cs.pos, pane_.clip.top(), cs.size - 1, pane_.clip.height()).intersected(pane_.clip));
+            for (const CutText &t : texts) {
+                usePen(t.fore);
+                t.run.draw(p_, *t.font, t.x, t.y);
+            }
+            p_.restore();
+            penSet_ = false;   // the restore took the pen back
+            texts.clear();
+        }
     }
 
     bool emptyAt(int i, int j) const
@@ -249,6 +305,7 @@ private:
 
     void paintTexts()
     {
+        cutTexts_.assign(size_t(nc()), {});
         const bool overflow = wb_.setting(member::CellOverflow).toBool();
         noteMarks_ = wb_.setting(member::NoteIndicator).toInt() != 2;
         for (int i = 0; i < nr(); ++i) {
@@ -263,7 +320,7 @@ private:
                 if (!cell || cell->kind() == ValueKind::Empty) {
                     if ((cell && cell->hasExtras()) || l.cellType == celltype::OwnerDrawn ||
                         typePaintsEmptyCell(l.cellType))
-                        drawContent(cs.index, rs.index, area, l, area, cell, QString(""));
+                        drawContent(cs.index, rs.index, area, l, area, cell, QString(""), j);
                     continue;
                 }
                 QRect clip = area;
@@ -271,9 +328,10 @@ private:
                 if (overflow && render::runsIntoNeighbours(cell->kind(), l.cellType, l.wordWrap, l.orientation) &&
                     ((j + 1 < nc() && emptyAt(i, j + 1)) || (j > 0 && emptyAt(i, j - 1))))
                     clip = overflowClip(i, j, area, l, rs.index, looks_.textRun(l, text).width);
-                drawContent(cs.index, rs.index, area, l, clip, cell, text);
+                drawContent(cs.index, rs.index, area, l, clip, cell, text, j);
             }
         }
+        paintCutTexts();
         if (overflow)
             paintOverflowFromOutside();
     }
@@ -415,6 +473,14 @@ private:
     std::vector<const CellLook *> looks_v_;
     std::vector<bool> inMerge_;
     std::vector<Rect> merges_;
+    // Texts cut at their cells, by column of the pane, drawn after the others.
+    struct CutText {
+        render::TextRun run;   // a copy: the cache may drop its runs meanwhile
+        const render::CellFont *font;
+        QColor fore;
+        int x, y;
+    };
+    std::vector<std::vector<CutText>> cutTexts_;
     QColor lockedColor_;
     render::RowColours rowColours_{sh_};
     bool noteMarks_ = true;

@@ -203,6 +203,54 @@ TEST_F(WidgetFixture, SystemColoursAndCutNumbersShow)
     EXPECT_GT(inkIn(g.cellRect(1, 3)), 0) << "a text does";
 }
 
+// Texts cut at their cells are drawn column by column after the others:
+// each keeps its own colour and stays inside its cell, across and along.
+TEST_F(WidgetFixture, CutTextsKeepTheirColourAndTheirCell)
+{
+    const std::string longText(30, 'W');
+    for (int c = 1; c <= 3; ++c) {
+        wb().setValue(s(), c, 1, CellValue::ofText(longText));
+        wb().setCellSetting(s(), Rect::cell(c, 1), member::ForeColor, Variant(int64_t(c == 3 ? kRed : kBlue)));
+    }
+    wb().setValue(s(), 1, 3, CellValue::ofText(longText));
+    wb().setCellSetting(s(), Rect::cell(1, 3), member::ForeColor, Variant(int64_t(kBlue)));
+    wb().setValue(s(), 2, 3, CellValue::ofText(" "));   // shows nothing, yet stops the text
+    // A font taller than its row: cut at the row's top and bottom too.
+    wb().setValue(s(), 1, 5, CellValue::ofText(longText));
+    wb().setValue(s(), 2, 5, CellValue::ofText(" "));
+    wb().setCellSetting(s(), Rect::cell(1, 5), member::FontSize, Variant(28.0));
+    wb().setRowHeight(s(), 5, 5, 9);
+    const QImage img = render();
+    const GridGeometry &g = grid->gridGeometry();
+    // Inked pixels of a rectangle, and how many of them lean to red or blue.
+    struct Ink {
+        int all = 0, red = 0, blue = 0;
+    };
+    auto ink = [&](QRect r) {
+        Ink k;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.lightness() > 200)
+                    continue;
+                ++k.all;
+                k.red += c.red() > c.blue() + 60;
+                k.blue += c.blue() > c.red() + 60;
+            }
+        return k;
+    };
+    for (int c = 1; c <= 3; ++c) {
+        const Ink k = ink(g.cellRect(c, 1).adjusted(1, 1, -2, -2));
+        ASSERT_GT(k.all, 20) << "column " << c;
+        EXPECT_EQ(c == 3 ? k.red : k.blue, k.all) << "column " << c;
+    }
+    EXPECT_EQ(ink(g.cellRect(2, 3).adjusted(0, 0, -2, -2)).all, 0) << "the cut text stays in its cell";
+    EXPECT_GT(ink(g.cellRect(1, 5).adjusted(1, 1, -2, -2)).all, 10);
+    for (int c : {1, 2})
+        for (int r : {4, 6})
+            EXPECT_EQ(ink(g.cellRect(c, r).adjusted(0, 0, -2, -2)).all, 0) << "cell " << c << "," << r;
+}
+
 TEST_F(WidgetFixture, TextsRunInFromCellsOutsideThePane)
 {
     auto ink = [](const QImage &img, QRect r) {

@@ -4,15 +4,19 @@
 
 #include "office_fixture.h"
 
+#include "grid/core/cell_format.h"
 #include "grid/io/office/office.h"
 #include "grid/io/office/xls.h"
 #include "grid/io/office/xlsx.h"
+#include "grid/io/office/xlsx_common.h"
 #include "grid/io/office/xml_pull.h"
 #include "grid/io/office/zip_io.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -382,5 +386,35 @@ TEST(XlsxImport, BandsOfRowsGiveTheWorkbookOfTheWholeSheet)
         import.finish(book, wb);
         EXPECT_EQ(office_test::difference(expected, wb), "");
         EXPECT_EQ(wb.check(), "");
+    }
+}
+
+// The .xlsx writer's short way to a number's text gives what the general one
+// gives, for the numbers it takes and those it hands on.
+TEST(XlsxWrite, NumbersWrittenAsTheGeneralFormWrites)
+{
+    std::vector<double> values = {0.5, -0.5, 0.005, 0.0005, 1e-3, 1.5, 12345.5, -7.25, 0.125, 1e14, 999999999999999.0,
+                                  1e15, 1e16, 100000, 120000, 1000, 10, 1, -1, 0.1, 0.3, 2.675, 1e-7, 123456.789,
+                                  4.35, 0.1 + 0.2, 1.0 / 3, 9007199254740993.0, 5e-324, 1.7976931348623157e308};
+    uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const int64_t n = int64_t(next() % 2000000000000000ULL) - 1000000000000000LL;
+        const int scale = int(next() % 8);
+        values.push_back(double(n % (int64_t(1) << (next() % 50))) / std::pow(10.0, scale));
+        values.push_back(double(n) * std::pow(10.0, int(next() % 6)));
+        uint64_t bits = next() << 11 | next();
+        double any;
+        std::memcpy(&any, &bits, 8);
+        if (std::isfinite(any))
+            values.push_back(any);
+    }
+    for (double v : values) {
+        std::string shortWay;
+        office::xlsx::appendNumber(shortWay, v);
+        ASSERT_EQ(shortWay, formatInvariant(v)) << v;
     }
 }

@@ -519,6 +519,7 @@ struct WorkbookImport::State {
             bool done = false;
             if (r > whole) {
                 rowCells.clear();
+                rowCells.reserve(end - i);   // the row's one allocation (it goes into the workbook)
                 for (size_t k = i; k < end; ++k) {
                     const BookCell &bc = cells[k];
                     rowCells.emplace_back(bc.col);

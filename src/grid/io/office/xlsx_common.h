@@ -13,6 +13,11 @@ inline constexpr const char *kBorderStyles[] = {"none",         "thin",       "m
 
 // "AA12" for 0-based column and row.
 std::string cellRef(int col, int row);
+// The same appended, without a string of its own.
+void appendCellRef(std::string &out, int col, int row);
+// A number's shortest exact decimal text, as formatInvariant gives it
+// (the common short decimals without the general conversion).
+void appendNumber(std::string &out, double d);
 // Parses "AA12" into 0-based column and row; false when it is none.
 bool parseCellRef(std::string_view ref, int &col, int &row);
 

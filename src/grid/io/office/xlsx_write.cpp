@@ -9,6 +9,7 @@
 #include "grid/core/cell_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -19,6 +20,67 @@ namespace grid::office {
 namespace xlsx {
 
 std::string cellRef(int col, int row) { return columnName(col + 1) + std::to_string(row + 1); }
+
+void appendCellRef(std::string &out, int col, int row)
+{
+    char buf[32];
+    char *e = buf + 8, *b = e;
+    for (int n = col + 1; n > 0 && b > buf; n = (n - 1) / 26)
+        *--b = char('A' + (n - 1) % 26);
+    out.append(b, size_t(e - b));
+    const auto r = std::to_chars(buf, buf + sizeof buf, int64_t(row) + 1);
+    out.append(buf, r.ptr);
+}
+
+void appendNumber(std::string &out, double d)
+{
+    // A value of at most 15 significant digits that is m / 10^k exactly
+    // (k <= 3) has m's digits as its only shortest form. Written as
+    // formatInvariant (std::to_chars) writes it: in fixed notation, which it
+    // takes for these unless an integer's trailing zeros make the
+    // exponential one shorter (1e+05); those and every other value go the
+    // general way.
+    static constexpr double kPow10[] = {1, 10, 100, 1000};
+    if (d != 0 && std::fabs(d) < 1e15) {
+        for (int k = 0; k < 4; ++k) {
+            const double m = d * kPow10[k];
+            if (std::fabs(m) >= 1e15 || m != std::trunc(m) || m / kPow10[k] != d)
+                continue;
+            int64_t n = int64_t(m);
+            int places = k;
+            while (places > 0 && n % 10 == 0) {   // whole only at a larger k: 4.35 * 100 is not, 4.35 * 1000 is 4350
+                n /= 10;
+                --places;
+            }
+            char buf[40];
+            char *e = buf + sizeof buf, *b = e;
+            const bool neg = n < 0;
+            uint64_t u = neg ? uint64_t(-n) : uint64_t(n);
+            int digits = 0, trailingZeros = 0;
+            bool nonZeroSeen = false;
+            for (; u > 0 || digits <= places; u /= 10, ++digits) {
+                if (digits == places && places > 0)
+                    *--b = '.';
+                const char c = char('0' + u % 10);
+                if (!nonZeroSeen && c == '0')
+                    ++trailingZeros;
+                else
+                    nonZeroSeen = true;
+                *--b = c;
+            }
+            if (places == 0) {
+                const int mantissa = digits - trailingZeros;
+                if (digits > mantissa + (mantissa > 1 ? 1 : 0) + 4)
+                    break;   // exponential form
+            }
+            if (neg)
+                *--b = '-';
+            out.append(b, size_t(e - b));
+            return;
+        }
+    }
+    out += formatInvariant(d);
+}
 
 bool parseCellRef(std::string_view ref, int &col, int &row)
 {
@@ -136,6 +198,13 @@ std::string argb(uint32_t bgr)
 std::string number(double d)
 {
     return formatInvariant(d);
+}
+
+void appendUnsigned(std::string &out, uint64_t v)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
 }
 
 } // namespace
@@ -387,7 +456,9 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
         for (int r : bs.hiddenRows)
             rowFlags[r] |= 2;
         auto rowOpen = [&](int r) {
-            x += "<row r=\"" + std::to_string(r + 1) + "\"";
+            x += "<row r=\"";
+            appendUnsigned(x, uint64_t(r) + 1);
+            x += '"';
             auto it = rowFlags.find(r);
             if (it != rowFlags.end()) {
                 if (it->second & 1)
@@ -422,9 +493,15 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
                 rowOpen(c.row);
                 openRow = c.row;
             }
-            x += "<c r=\"" + xlsx::cellRef(c.col, c.row) + "\"";
-            if (c.look != 0)
-                x += " s=\"" + std::to_string(c.look) + "\"";
+            // Appended piece by piece: no strings of their own per cell.
+            x += "<c r=\"";
+            xlsx::appendCellRef(x, c.col, c.row);
+            x += '"';
+            if (c.look != 0) {
+                x += " s=\"";
+                appendUnsigned(x, c.look);
+                x += '"';
+            }
             const bool formula = !c.formula.empty() && c.kind != ValueKind::Empty &&
                                  xlsxFormulaText(c.formula, sheetNames, book.names, formulaText);
             switch (c.kind) {
@@ -441,7 +518,7 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
             }
             x += "<v>";
             switch (c.kind) {
-            case ValueKind::Number: x += number(c.number); break;
+            case ValueKind::Number: xlsx::appendNumber(x, c.number); break;
             case ValueKind::Bool: x += c.number != 0 ? "1" : "0"; break;
             case ValueKind::Error: appendEscaped(x, c.text, false); break;
             case ValueKind::Text:
@@ -451,7 +528,7 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
                     ++sstCount;
                     const std::string_view t = c.text;
                     bool added;
-                    x += std::to_string(sst.add(t, added));
+                    appendUnsigned(x, sst.add(t, added));
                 }
                 break;
             default: break;

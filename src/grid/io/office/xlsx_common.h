@@ -13,11 +13,16 @@ inline constexpr const char *kBorderStyles[] = {"none",         "thin",       "m
 
 // "AA12" for 0-based column and row.
 std::string cellRef(int col, int row);
-// The same appended, without a string of its own.
+// The same appended, without a string of its own, or written at `p`
+// (at most 24 characters; returns the end).
 void appendCellRef(std::string &out, int col, int row);
+char *putCellRef(char *p, int col, int row);
 // A number's shortest exact decimal text, as formatInvariant gives it
-// (the common short decimals without the general conversion).
+// (the common short decimals without the general conversion); written at
+// `p`, at most kMaxNumberText characters.
+inline constexpr size_t kMaxNumberText = 32;
 void appendNumber(std::string &out, double d);
+char *putNumber(char *p, double d);
 // Parses "AA12" into 0-based column and row; false when it is none.
 bool parseCellRef(std::string_view ref, int &col, int &row);
 

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -21,18 +22,24 @@ namespace xlsx {
 
 std::string cellRef(int col, int row) { return columnName(col + 1) + std::to_string(row + 1); }
 
+char *putCellRef(char *p, int col, int row)
+{
+    char letters[8];
+    char *e = letters + sizeof letters, *b = e;
+    for (int n = col + 1; n > 0 && b > letters; n = (n - 1) / 26)
+        *--b = char('A' + (n - 1) % 26);
+    std::memcpy(p, b, size_t(e - b));
+    p += e - b;
+    return std::to_chars(p, p + 12, int64_t(row) + 1).ptr;
+}
+
 void appendCellRef(std::string &out, int col, int row)
 {
     char buf[32];
-    char *e = buf + 8, *b = e;
-    for (int n = col + 1; n > 0 && b > buf; n = (n - 1) / 26)
-        *--b = char('A' + (n - 1) % 26);
-    out.append(b, size_t(e - b));
-    const auto r = std::to_chars(buf, buf + sizeof buf, int64_t(row) + 1);
-    out.append(buf, r.ptr);
+    out.append(buf, putCellRef(buf, col, row));
 }
 
-void appendNumber(std::string &out, double d)
+char *putNumber(char *p, double d)
 {
     // A value of at most 15 significant digits that is m / 10^k exactly
     // (k <= 3) has m's digits as its only shortest form. Written as
@@ -75,11 +82,19 @@ void appendNumber(std::string &out, double d)
             }
             if (neg)
                 *--b = '-';
-            out.append(b, size_t(e - b));
-            return;
+            std::memcpy(p, b, size_t(e - b));
+            return p + (e - b);
         }
     }
-    out += formatInvariant(d);
+    const std::string general = formatInvariant(d);
+    std::memcpy(p, general.data(), general.size());
+    return p + general.size();
+}
+
+void appendNumber(std::string &out, double d)
+{
+    char buf[kMaxNumberText];
+    out.append(buf, putNumber(buf, d));
 }
 
 bool parseCellRef(std::string_view ref, int &col, int &row)
@@ -493,7 +508,43 @@ bool writeXlsx(const Book &book, const CellSource &cells, std::vector<uint8_t> &
                 rowOpen(c.row);
                 openRow = c.row;
             }
-            // Appended piece by piece: no strings of their own per cell.
+            // The common cells (a number, a shared text, a boolean, none; no
+            // formula) are put together in place and appended at once.
+            if ((c.formula.empty() || c.kind == ValueKind::Empty) && c.kind != ValueKind::Error) {
+                char buf[160];
+                char *p = buf;
+                auto lit = [&p](std::string_view t) {
+                    std::memcpy(p, t.data(), t.size());
+                    p += t.size();
+                };
+                lit("<c r=\"");
+                p = xlsx::putCellRef(p, c.col, c.row);
+                *p++ = '"';
+                if (c.look != 0) {
+                    lit(" s=\"");
+                    p = std::to_chars(p, p + 12, c.look).ptr;
+                    *p++ = '"';
+                }
+                switch (c.kind) {
+                case ValueKind::Empty: lit("/>"); break;
+                case ValueKind::Number:
+                    lit("><v>");
+                    p = xlsx::putNumber(p, c.number);
+                    lit("</v></c>");
+                    break;
+                case ValueKind::Bool: lit(c.number != 0 ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>"); break;
+                default: {   // a text
+                    ++sstCount;
+                    bool added;
+                    lit(" t=\"s\"><v>");
+                    p = std::to_chars(p, p + 12, sst.add(c.text, added)).ptr;
+                    lit("</v></c>");
+                    break;
+                }
+                }
+                x.append(buf, size_t(p - buf));
+                return;
+            }
             x += "<c r=\"";
             xlsx::appendCellRef(x, c.col, c.row);
             x += '"';

@@ -99,7 +99,7 @@ void Writer::put(std::string &piece)
                     return;
                 lock.unlock();
                 try {
-                    deflatePiece(h.piece);
+                    deflatePiece(h.piece, true);
                 } catch (...) {
                     lock.lock();
                     h.failure = std::current_exception();
@@ -116,11 +116,14 @@ void Writer::put(std::string &piece)
         piece.clear();
         return;
     }
-    sync();
     if (!z_ || piece.empty()) {
         piece.clear();
         return;
     }
+    // The checksum here, while the helper deflates the piece before (the
+    // entries are this thread's).
+    sum(piece);
+    sync();
     // The output grows here, so that its memory comes from this thread's
     // heap (where what earlier stages freed is reused), not the helper's.
     ensureRoom(piece.size());
@@ -201,13 +204,19 @@ void Writer::write(std::string_view data)
     deflatePiece(data);
 }
 
-void Writer::deflatePiece(std::string_view data)
+void Writer::sum(std::string_view data)
 {
-    if (!z_ || data.empty())
-        return;
     Entry &e = entries_.back();
     e.crc = uint32_t(crc32(e.crc, reinterpret_cast<const Bytef *>(data.data()), uInt(data.size())));
     e.usize += uint32_t(data.size());
+}
+
+void Writer::deflatePiece(std::string_view data, bool summed)
+{
+    if (!z_ || data.empty())
+        return;
+    if (!summed)
+        sum(data);
     z_->z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
     z_->z.avail_in = uInt(data.size());
     deflateInto(Z_NO_FLUSH);

@@ -37,7 +37,8 @@ private:
     };
     void deflateInto(int flush);
     size_t ensureRoom(size_t input);
-    void deflatePiece(std::string_view data);
+    void sum(std::string_view data);   // the entry's checksum and size
+    void deflatePiece(std::string_view data, bool summed = false);
     // Waits until the helper thread has deflated the piece it holds.
     void sync();
     std::vector<uint8_t> out_;

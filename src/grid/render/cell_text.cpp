@@ -30,7 +30,7 @@ void setCellFont(CellFont &f, const QFont &font)
     f.font = font;
     f.fm.emplace(font);
     f.raw.reset();
-    f.glyphRows.clear();
+    f.glyphBoxes.clear();
 }
 
 namespace {
@@ -57,6 +57,14 @@ bool simpleText(const QString &text)
     return true;
 }
 
+const QRectF &glyphBox(const CellFont &font, quint32 glyph)
+{
+    auto box = font.glyphBoxes.find(glyph);
+    if (box == font.glyphBoxes.end())
+        box = font.glyphBoxes.emplace(glyph, font.raw->boundingRect(glyph)).first;
+    return box->second;
+}
+
 bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
 {
     if (text.isEmpty() || !simpleText(text))
@@ -81,19 +89,11 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     for (qsizetype i = 0; i < advances.size(); ++i) {
         positions.append(QPointF(x, 0));
         x += advances[i].x();
-        // The glyph's box around the baseline, as its bitmap covers it
-        // (empty for a space).
-        auto rows = font.glyphRows.find(indexes[i]);
-        if (rows == font.glyphRows.end()) {
-            const QRectF b = raw.boundingRect(indexes[i]);
-            rows = font.glyphRows.emplace(indexes[i], b.isEmpty() ? std::pair{1.0, 0.0} : std::pair{b.top(), b.bottom()})
-                       .first;
-        }
-        const auto [top, bottom] = rows->second;
-        if (top > bottom)
+        const QRectF &b = glyphBox(font, indexes[i]);
+        if (b.isEmpty())
             continue;
-        inkTop = ink ? std::min(inkTop, top) : top;
-        inkBottom = ink ? std::max(inkBottom, bottom) : bottom;
+        inkTop = ink ? std::min(inkTop, b.top()) : b.top();
+        inkBottom = ink ? std::max(inkBottom, b.bottom()) : b.bottom();
         ink = true;
     }
     run.glyphs.setRawFont(raw);
@@ -177,6 +177,46 @@ void TextRun::draw(QPainter &p, const CellFont &font, int x, int y) const
     }
     useFont(p, font.font);
     p.drawStaticText(x, y, laidOut);
+}
+
+const QGlyphRun &TextRun::glyphsBetween(const CellFont &font, int left, int right) const
+{
+    if (glyphs.isEmpty() || glyphs.underline() || glyphs.strikeOut() || glyphs.overline() || !font.raw)
+        return glyphs;
+    if (cut_.uses == 0 || cut_.left != left || cut_.right != right) {
+        cut_.uses = 1;
+        cut_.left = left;
+        cut_.right = right;
+        return glyphs;
+    }
+    if (cut_.uses == 2)
+        return cut_.glyphs;
+    const QList<quint32> indexes = glyphs.glyphIndexes();
+    const QList<QPointF> positions = glyphs.positions();
+    QList<quint32> keptIndexes;
+    QList<QPointF> keptPositions;
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const QRectF &b = glyphBox(font, indexes[i]);
+        if (b.isEmpty())
+            continue;   // no ink
+        // Two pixels to spare: a glyph's bitmap at a subpixel position and
+        // its anti-aliasing reach a little beyond its box.
+        const qreal x0 = positions[i].x() + b.left(), x1 = positions[i].x() + b.right();
+        if (x1 + 2 < left || x0 - 2 > right + 1)
+            continue;
+        keptIndexes.append(indexes[i]);
+        keptPositions.append(positions[i]);
+    }
+    cut_.uses = 2;
+    if (keptIndexes.size() == indexes.size()) {
+        cut_.glyphs = glyphs;
+    } else {
+        cut_.glyphs = QGlyphRun();
+        cut_.glyphs.setRawFont(glyphs.rawFont());
+        cut_.glyphs.setGlyphIndexes(keptIndexes);
+        cut_.glyphs.setPositions(keptPositions);
+    }
+    return cut_.glyphs;
 }
 
 const TextRun &TextCache::run(const CellFont &font, const QString &text)
@@ -266,9 +306,15 @@ void drawCellText(QPainter &p, TextCache &cache, const CellFont &font, const Tex
         line->run->draw(p, font, line->x, line->y);
         return;
     }
+    const QRect shown = clip.intersected(limit);
     p.save();
-    p.setClipRect(clip.intersected(limit));
-    line->run->draw(p, font, line->x, line->y);
+    p.setClipRect(shown);
+    const TextRun &run = *line->run;
+    if (run.glyphs.isEmpty())
+        run.draw(p, font, line->x, line->y);
+    else
+        p.drawGlyphRun(QPointF(line->x, line->y + run.ascent),
+                       run.glyphsBetween(font, shown.left() - line->x, shown.right() - line->x));
     p.restore();
 }
 

@@ -47,9 +47,9 @@ struct CellFont {
     // The font's glyphs for the text fast path (made on first use); invalid
     // when the font has none to offer.
     mutable std::optional<QRawFont> raw;
-    // The top and bottom of each glyph's box around the baseline, asked of
-    // the font once per glyph.
-    mutable std::unordered_map<quint32, std::pair<qreal, qreal>> glyphRows;
+    // Each glyph's box around its origin on the baseline, as its bitmap
+    // covers it (empty for a space), asked of the font once per glyph.
+    mutable std::unordered_map<quint32, QRectF> glyphBoxes;
 };
 
 // The font of `spec` drawn `pixelsPerPoint` device pixels per point on
@@ -73,6 +73,20 @@ struct TextRun {
     int inkTop = 0, inkBottom = -1;
     // (x, y): top left of the line.
     void draw(QPainter &p, const CellFont &font, int x, int y) const;
+    // The fast path's glyphs that can show between device columns `left`
+    // and `right` (counted from the line's start): the run without the
+    // glyphs wholly outside, which a clip would hide anyway. Made on the
+    // second call with the same columns (a run drawn once, as in a first
+    // paint, is not worth it) and kept. The whole run otherwise, and when it
+    // draws lines (underline, strike-out) whose length follows its glyphs.
+    const QGlyphRun &glyphsBetween(const CellFont &font, int left, int right) const;
+
+private:
+    mutable struct {
+        int uses = 0;   // of these columns: 1 asked once, 2 made
+        int left = 0, right = 0;
+        QGlyphRun glyphs;
+    } cut_;
 };
 
 // Laid-out texts by font and text, and fonts by their spec and device for

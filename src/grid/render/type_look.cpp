@@ -361,7 +361,7 @@ TypePaint paintTypedCell(QPainter &p, const TypeCell &cell)
         return TypePaint::Done;
     }
     case celltype::Edit: {
-        if (!setting(member::EditPassword).toBool())
+        if (!(cell.password >= 0 ? cell.password != 0 : setting(member::EditPassword).toBool()))
             return none;
         const qsizetype n = QString::fromStdString(wb.displayText(s, c, r)).size();
         typeText(p, area, QString(n, QChar(0x2022)), cell.font, cell.flow, cell.fore, u);

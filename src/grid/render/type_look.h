@@ -44,6 +44,7 @@ struct TypeCell {
     bool invalidMarks = false;
     bool pressed = false;     // a button cell held down
     bool colour = true;       // false: everything in grey (printing without colour)
+    int password = -1;        // an edit cell's dots as its style says (1, 0), or -1: asked of the workbook
 };
 
 // Done: everything the cell shows is drawn (no text follows); Marked: the

@@ -45,6 +45,7 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     l.orientation = st.orientation;
     l.cellType = st.cellType;
     l.editRules = st.editRules;
+    l.password = st.password;
     l.locked = st.locked;
     l.ownerDrawKind = st.ownerDrawKind;
     for (int i = 0; i < 4; ++i)

@@ -26,6 +26,7 @@ struct CellLook : render::CellFont {
     int orientation = 0;
     int cellType = celltype::Edit;
     bool editRules = false;      // an edit cell with a length limit or a character set
+    bool password = false;       // an edit cell that shows dots
     bool locked = false;
     int ownerDrawKind = 0;
     BorderLine border[4];        // left, right, top, bottom

@@ -254,13 +254,21 @@ private:
         // of the column: a clip of its own per cell costs Qt's raster engine
         // far more than the glyphs.
         if (slot >= 0 && clip == area && line->inkWithin(area.top(), area.bottom())) {
-            cutTexts_[size_t(slot)].push_back({*line->run, &l, fore, line->x, line->y});
+            const render::TextRun &run = *line->run;
+            cutTexts_[size_t(slot)].push_back({run.glyphsBetween(l, area.left() - line->x, area.right() - line->x),
+                                               QPointF(line->x, line->y + run.ascent), fore});
             return;
         }
         usePen(fore);
+        const QRect shown = clip.intersected(pane_.clip);
         p_.save();
-        p_.setClipRect(clip.intersected(pane_.clip));
-        line->run->draw(p_, l, line->x, line->y);
+        p_.setClipRect(shown);
+        const render::TextRun &run = *line->run;
+        if (run.glyphs.isEmpty())
+            run.draw(p_, l, line->x, line->y);
+        else
+            p_.drawGlyphRun(QPointF(line->x, line->y + run.ascent),
+                            run.glyphsBetween(l, shown.left() - line->x, shown.right() - line->x));
         p_.restore();
     }
 
@@ -287,7 +295,7 @@ private:
             p_.setClipRect(QRect(cs.pos, pane_.clip.top(), cs.size - 1, pane_.clip.height()).intersected(pane_.clip));
             for (const CutText &t : texts) {
                 usePen(t.fore);
-                t.run.draw(p_, *t.font, t.x, t.y);
+                p_.drawGlyphRun(t.at, t.glyphs);
             }
             p_.restore();
             penSet_ = false;   // the restore took the pen back
@@ -475,10 +483,9 @@ private:
     std::vector<Rect> merges_;
     // Texts cut at their cells, by column of the pane, drawn after the others.
     struct CutText {
-        render::TextRun run;   // a copy: the cache may drop its runs meanwhile
-        const render::CellFont *font;
+        QGlyphRun glyphs;   // those that show in the cell (shared, kept if the cache drops its runs)
+        QPointF at;         // the start of the baseline
         QColor fore;
-        int x, y;
     };
     std::vector<std::vector<CutText>> cutTexts_;
     QColor lockedColor_;

@@ -33,6 +33,7 @@ TypePaint paintTypedCell(QPainter &p, const TypeCellPaint &cell)
     t.buttons = cell.buttons;
     t.invalidMarks = true;
     t.pressed = cell.pressed;
+    t.password = l.password;
     return render::paintTypedCell(p, t);
 }
 

@@ -364,6 +364,37 @@ TEST(TextRuns, FastGlyphsForSimpleTextsAndTheShaperForTheRest)
     }
 }
 
+// A run shown between two columns leaves out the glyphs wholly outside
+// them, from its second use on, and draws the same pixels under the clip.
+TEST(TextRuns, ARunCutToColumnsDrawsWhatTheWholeRunShows)
+{
+    LookCache cache;
+    Workbook wb;
+    const CellLook &l = cache.look(wb, 0, 0, 0);
+    const TextRun &run = cache.textRun(l, "Итого по разделу 1: 12 345,67 руб.");
+    ASSERT_FALSE(run.glyphs.isEmpty());
+    const qsizetype all = run.glyphs.glyphIndexes().size();
+    const QRect shown(20, 0, 40, 30);
+    const QPointF at(10, 20);
+    auto paint = [&](const QGlyphRun &g) {
+        QImage img(300, 30, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setClipRect(shown);
+        p.drawGlyphRun(at, g);
+        return img;
+    };
+    const int left = shown.left() - int(at.x()), right = shown.right() - int(at.x());
+    EXPECT_EQ(run.glyphsBetween(l, left, right).glyphIndexes().size(), all) << "the first use draws the whole run";
+    const QGlyphRun cut = run.glyphsBetween(l, left, right);
+    EXPECT_GT(cut.glyphIndexes().size(), 2);
+    EXPECT_LT(cut.glyphIndexes().size(), all / 2);
+    EXPECT_EQ(paint(cut), paint(run.glyphs));
+    // Other columns: the whole run again, then its own cut.
+    EXPECT_EQ(run.glyphsBetween(l, -50, 1000).glyphIndexes().size(), all);
+    EXPECT_EQ(run.glyphsBetween(l, -50, 1000).glyphIndexes().size(), all - 6) << "the six spaces have no ink";
+}
+
 TEST_F(WidgetFixture, CellMarksFrameCellsOfTheDisplayedSheetOnly)
 {
     // A mark frames the cell (a merged area as a whole) just inside its

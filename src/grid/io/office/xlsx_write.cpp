@@ -59,31 +59,30 @@ char *putNumber(char *p, double d)
                 n /= 10;
                 --places;
             }
-            char buf[40];
-            char *e = buf + sizeof buf, *b = e;
-            const bool neg = n < 0;
-            uint64_t u = neg ? uint64_t(-n) : uint64_t(n);
-            int digits = 0, trailingZeros = 0;
-            bool nonZeroSeen = false;
-            for (; u > 0 || digits <= places; u /= 10, ++digits) {
-                if (digits == places && places > 0)
-                    *--b = '.';
-                const char c = char('0' + u % 10);
-                if (!nonZeroSeen && c == '0')
-                    ++trailingZeros;
-                else
-                    nonZeroSeen = true;
-                *--b = c;
-            }
             if (places == 0) {
-                const int mantissa = digits - trailingZeros;
+                // The exponential form is shorter only for an integer with
+                // many trailing zeros.
+                char *e = std::to_chars(p, p + 24, n).ptr;
+                const int digits = int(e - p) - (n < 0 ? 1 : 0);
+                int zeros = 0;
+                while (e[-1 - zeros] == '0')
+                    ++zeros;
+                const int mantissa = digits - zeros;
                 if (digits > mantissa + (mantissa > 1 ? 1 : 0) + 4)
-                    break;   // exponential form
+                    break;
+                return e;
             }
-            if (neg)
-                *--b = '-';
-            std::memcpy(p, b, size_t(e - b));
-            return p + (e - b);
+            if (n < 0) {
+                *p++ = '-';
+                n = -n;
+            }
+            static constexpr int64_t kScale[] = {1, 10, 100, 1000};
+            p = std::to_chars(p, p + 24, n / kScale[places]).ptr;
+            *p++ = '.';
+            int64_t frac = n % kScale[places];
+            for (int q = places - 1; q >= 0; --q, frac /= 10)
+                p[q] = char('0' + frac % 10);
+            return p + places;
         }
     }
     const std::string general = formatInvariant(d);
@@ -131,6 +130,17 @@ bool parseCellRef(std::string_view ref, int &col, int &row)
 void appendEscaped(std::string &out, std::string_view text, bool attribute)
 {
     for (size_t i = 0; i < text.size(); ++i) {
+        // A run of characters that stay as they are goes in at once.
+        size_t j = i;
+        while (j < text.size() && static_cast<unsigned char>(text[j]) >= 0x20 && text[j] != '&' && text[j] != '<' &&
+               text[j] != '>' && text[j] != '"' && text[j] != '_')
+            ++j;
+        if (j > i) {
+            out.append(text.data() + i, j - i);
+            i = j;
+            if (i >= text.size())
+                break;
+        }
         const char ch = text[i];
         switch (ch) {
         case '&': out += "&amp;"; break;

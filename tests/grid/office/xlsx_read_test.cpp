@@ -165,11 +165,16 @@ TEST(XlsxImport, BrokenSheetXmlFails)
         std::string error;
         EXPECT_FALSE(office::readXlsx(file, book, error)) << bad.substr(0, 200);
         EXPECT_FALSE(error.empty());
-        // The import reads the sheet while it is being inflated: the same message.
-        office::WorkbookImport import;
-        std::string streamed;
-        EXPECT_FALSE(office::readXlsx(file, book, streamed, &import));
-        EXPECT_EQ(streamed, error);
+        // The import reads the sheet while it is being inflated (on a
+        // second thread or not): the same message.
+        for (auto mode : {office::zip::HelperThreads::Always, office::zip::HelperThreads::Never}) {
+            office::zip::setHelperThreads(mode);
+            office::WorkbookImport import;
+            std::string streamed;
+            EXPECT_FALSE(office::readXlsx(file, book, streamed, &import));
+            EXPECT_EQ(streamed, error);
+        }
+        office::zip::setHelperThreads(office::zip::HelperThreads::Auto);
     }
 }
 
@@ -377,6 +382,8 @@ TEST(XlsxImport, BandsOfRowsGiveTheWorkbookOfTheWholeSheet)
 
     for (size_t band : {1, 2, 3, 100}) {
         SCOPED_TRACE(band);
+        // The sheets are read while a second thread inflates them.
+        office::zip::setHelperThreads(band % 2 ? office::zip::HelperThreads::Always : office::zip::HelperThreads::Never);
         office::Book book;
         office::WorkbookImport import(band);
         ASSERT_TRUE(office::readXlsx(file, book, error, &import)) << error;
@@ -387,6 +394,36 @@ TEST(XlsxImport, BandsOfRowsGiveTheWorkbookOfTheWholeSheet)
         EXPECT_EQ(office_test::difference(expected, wb), "");
         EXPECT_EQ(wb.check(), "");
     }
+    office::zip::setHelperThreads(office::zip::HelperThreads::Auto);
+}
+
+// The .xlsx writer deflates a part of several pieces on a second thread or
+// on its own: the same bytes, which read back as the workbook.
+TEST(XlsxWrite, PiecesDeflatedBesideTheWriterGiveTheSameFile)
+{
+    Workbook wb;
+    for (int r = 0; r < 20000; ++r) {
+        wb.setValue(0, 0, r, CellValue::ofNumber(r * 1.5));
+        wb.setValue(0, 1, r, CellValue::ofText("Остаток " + std::to_string(r % 997)));
+        wb.setValue(0, 2, r, CellValue::ofNumber(r % 7 == 0 ? 100000.0 * r : 0.125 * r));
+    }
+    std::vector<uint8_t> files[2];
+    int k = 0;
+    for (auto mode : {office::zip::HelperThreads::Always, office::zip::HelperThreads::Never}) {
+        office::zip::setHelperThreads(mode);
+        const office::WorkbookCells cells(wb);
+        std::string error;
+        ASSERT_TRUE(office::writeXlsx(cells.book(), cells, files[k++], error)) << error;
+    }
+    office::zip::setHelperThreads(office::zip::HelperThreads::Auto);
+    ASSERT_GT(files[0].size(), 100000u);
+    EXPECT_TRUE(files[0] == files[1]);
+    office::Book book;
+    std::string error;
+    ASSERT_TRUE(office::readXlsx(files[0], book, error)) << error;
+    Workbook back;
+    office::applyBook(back, book);
+    EXPECT_EQ(office_test::difference(wb, back), "");
 }
 
 // The .xlsx writer's short way to a number's text gives what the general one

@@ -34,10 +34,22 @@ void put32(std::vector<uint8_t> &o, uint32_t v)
         o.push_back(uint8_t(v >> (8 * i)));
 }
 
+std::atomic<HelperThreads> helperMode{HelperThreads::Auto};
+
 constexpr uint16_t kDosTime = 0;
 constexpr uint16_t kDosDate = (2020 - 1980) << 9 | 1 << 5 | 1;
 
 } // namespace
+
+void setHelperThreads(HelperThreads mode) { helperMode = mode; }
+
+bool useHelperThread()
+{
+    const HelperThreads mode = helperMode.load();
+    if (mode != HelperThreads::Auto)
+        return mode == HelperThreads::Always;
+    return std::thread::hardware_concurrency() > 1;
+}
 
 struct Writer::Stream {
     z_stream z{};
@@ -88,7 +100,9 @@ void Writer::sync()
 
 void Writer::put(std::string &piece)
 {
-    if (!helper_ && std::thread::hardware_concurrency() > 1) {
+    if (!helper_ && !noHelper_)
+        noHelper_ = !useHelperThread();   // decided once per package
+    if (!helper_ && !noHelper_) {
         helper_ = std::make_unique<Helper>();
         Helper &h = *helper_;
         h.thread = std::thread([this, &h] {
@@ -595,7 +609,7 @@ bool Reader::start(const std::string &name, Part &part, size_t maxBytes, std::st
     part.cap_ = d->cap;
     part.d_ = std::move(d);
     Part::Shared &sh = *part.d_;
-    if (std::thread::hardware_concurrency() > 1)
+    if (useHelperThread())
         sh.thread = std::thread([&sh] { sh.run(); });
     else
         sh.run();

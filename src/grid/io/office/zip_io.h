@@ -11,6 +11,13 @@
 
 namespace grid::office::zip {
 
+// Whether entries are deflated and inflated on a helper thread beside the
+// caller. Auto: on a machine with more than one core. The others are for
+// tests, which take both ways whatever the machine.
+enum class HelperThreads { Auto, Always, Never };
+void setHelperThreads(HelperThreads mode);
+bool useHelperThread();
+
 class Writer {
 public:
     Writer();
@@ -47,6 +54,7 @@ private:
     std::unique_ptr<Stream> z_;   // the entry being written
     struct Helper;
     std::unique_ptr<Helper> helper_;
+    bool noHelper_ = false;   // decided at the first piece: none
 };
 
 class Reader {

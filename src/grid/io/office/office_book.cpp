@@ -1101,9 +1101,19 @@ std::u16string toUtf16(std::string_view s)
 std::string toUtf8(std::u16string_view s)
 {
     std::string out;
-    out.reserve(s.size());
+    out.reserve(s.size() * 2);
     for (size_t i = 0; i < s.size(); ++i) {
         uint32_t u = s[i];
+        // Latin and Cyrillic letters, digits and signs take one or two bytes.
+        if (u < 0x80) {
+            out += char(u);
+            continue;
+        }
+        if (u < 0x800) {
+            const char two[2] = {char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F))};
+            out.append(two, 2);
+            continue;
+        }
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             u = 0x10000 + ((u - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
             ++i;

@@ -181,7 +181,7 @@ public:
     {
         if ((texts_.size() + 1) * 2 > slots_.size())
             grow();
-        const uint64_t h = std::hash<std::string_view>{}(t);
+        const uint64_t h = hash(t);
         const uint32_t tag = uint32_t(h >> 32) | 1u;
         for (size_t i = size_t(h) & mask_;; i = (i + 1) & mask_) {
             Slot &sl = slots_[i];
@@ -202,6 +202,24 @@ public:
     const std::vector<std::string_view> &texts() const { return texts_; }
 
 private:
+    // Eight bytes at a time, multiplied and folded: short cell texts hash in
+    // a few instructions.
+    static uint64_t hash(std::string_view t)
+    {
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ t.size();
+        size_t i = 0;
+        for (; i + 8 <= t.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, t.data() + i, 8);
+            h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        uint64_t w = 0;
+        if (i < t.size())   // (an empty view may have no characters at all)
+            std::memcpy(&w, t.data() + i, t.size() - i);
+        h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
     struct Slot {
         uint32_t tag = 0;   // 0: empty
         uint32_t index = 0;
@@ -214,7 +232,7 @@ private:
         for (const Slot &sl : old) {
             if (sl.tag == 0)
                 continue;
-            const uint64_t h = std::hash<std::string_view>{}(texts_[sl.index]);
+            const uint64_t h = hash(texts_[sl.index]);
             size_t i = size_t(h) & mask_;
             while (slots_[i].tag != 0)
                 i = (i + 1) & mask_;

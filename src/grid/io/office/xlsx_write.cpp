@@ -24,13 +24,17 @@ std::string cellRef(int col, int row) { return columnName(col + 1) + std::to_str
 
 char *putCellRef(char *p, int col, int row)
 {
-    char letters[8];
-    char *e = letters + sizeof letters, *b = e;
-    for (int n = col + 1; n > 0 && b > letters; n = (n - 1) / 26)
-        *--b = char('A' + (n - 1) % 26);
-    std::memcpy(p, b, size_t(e - b));
-    p += e - b;
-    return std::to_chars(p, p + 12, int64_t(row) + 1).ptr;
+    if (col >= 0 && col < 26) {   // A..Z, most sheets' every column
+        *p++ = char('A' + col);
+    } else {
+        char letters[8];
+        char *e = letters + sizeof letters, *b = e;
+        for (int n = col + 1; n > 0 && b > letters; n = (n - 1) / 26)
+            *--b = char('A' + (n - 1) % 26);
+        std::memcpy(p, b, size_t(e - b));
+        p += e - b;
+    }
+    return std::to_chars(p, p + 12, uint32_t(row) + 1).ptr;
 }
 
 void appendCellRef(std::string &out, int col, int row)

@@ -197,14 +197,15 @@ size_t Writer::ensureRoom(size_t input)
 void Writer::deflateInto(int flush)
 {
     z_stream &z = z_->z;
+    // Through a buffer of its own: the output grows by what deflate gives,
+    // never zero-filled ahead for the worst case.
+    ensureRoom(z.avail_in);
+    uint8_t buf[size_t(1) << 16];
     for (;;) {
-        const size_t used = out_.size();
-        const size_t room = ensureRoom(z.avail_in);
-        out_.resize(used + room);
-        z.next_out = out_.data() + used;
-        z.avail_out = uInt(room);
+        z.next_out = buf;
+        z.avail_out = uInt(sizeof buf);
         const int rc = deflate(&z, flush);
-        out_.resize(used + (room - z.avail_out));
+        out_.insert(out_.end(), buf, buf + (sizeof buf - z.avail_out));
         if (flush == Z_FINISH ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out > 0))
             break;
         if (rc != Z_OK && rc != Z_BUF_ERROR)

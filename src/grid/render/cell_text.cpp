@@ -31,6 +31,8 @@ void setCellFont(CellFont &f, const QFont &font)
     f.fm.emplace(font);
     f.raw.reset();
     f.glyphBoxes.clear();
+    f.glyphOfChar.clear();
+    f.advanceOfPair.clear();
 }
 
 namespace {
@@ -74,21 +76,47 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     const QRawFont &raw = *font.raw;
     if (!raw.isValid())
         return false;
-    const QList<quint32> indexes = raw.glyphIndexesForString(text);
-    if (indexes.size() != text.size())
-        return false;
-    for (quint32 g : indexes)
+    // Simple texts are single UTF-16 units that map to glyphs one by one,
+    // as Qt maps a whole string.
+    constexpr quint32 kUnknown = 0xFFFFFFFF;
+    if (font.glyphOfChar.empty())
+        font.glyphOfChar.assign(0x2200, kUnknown);   // beyond every character of a simple text
+    QList<quint32> indexes(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= font.glyphOfChar.size())
+            return false;
+        quint32 &g = font.glyphOfChar[u];
+        if (g == kUnknown) {
+            int n = 1;
+            const QChar ch = text[i];
+            if (!raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1)
+                g = 0;
+        }
         if (g == 0)
             return false;   // the character comes from a fallback font
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes, QRawFont::KernedAdvances);
+        indexes[i] = g;
+    }
+    // A glyph's advance depends on the glyph after it only (kerning pairs).
+    auto advance = [&](quint32 g, quint32 next) {
+        const quint64 key = (quint64(g) << 32) | next;
+        auto it = font.advanceOfPair.find(key);
+        if (it == font.advanceOfPair.end()) {
+            const quint32 pair[2] = {g, next};
+            QPointF a[2];
+            raw.advancesForGlyphIndexes(pair, a, next == kUnknown ? 1 : 2, QRawFont::KernedAdvances);
+            it = font.advanceOfPair.emplace(key, a[0].x()).first;
+        }
+        return it->second;
+    };
     QList<QPointF> positions;
-    positions.reserve(advances.size());
+    positions.reserve(indexes.size());
     qreal x = 0;
     qreal inkTop = 0, inkBottom = 0;
     bool ink = false;
-    for (qsizetype i = 0; i < advances.size(); ++i) {
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
         positions.append(QPointF(x, 0));
-        x += advances[i].x();
+        x += advance(indexes[i], i + 1 < indexes.size() ? indexes[i + 1] : kUnknown);
         const QRectF &b = glyphBox(font, indexes[i]);
         if (b.isEmpty())
             continue;

@@ -27,6 +27,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 class QPainter;
 class QPaintDevice;
@@ -50,6 +51,11 @@ struct CellFont {
     // Each glyph's box around its origin on the baseline, as its bitmap
     // covers it (empty for a space), asked of the font once per glyph.
     mutable std::unordered_map<quint32, QRectF> glyphBoxes;
+    // The font's glyph of each character and the advance of each glyph
+    // followed by another (kerned) or by nothing, asked of the font once
+    // each: a character and a pair of glyphs recur in text after text.
+    mutable std::vector<quint32> glyphOfChar;
+    mutable std::unordered_map<quint64, qreal> advanceOfPair;
 };
 
 // The font of `spec` drawn `pixelsPerPoint` device pixels per point on

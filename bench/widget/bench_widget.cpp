@@ -1,6 +1,7 @@
 // Painting cost of the on-screen grid: a 1920x1080 viewport of formatted
 // cells painted into an image, on a small sheet and on a 1,000,000-row sheet
-// scrolled to the middle. The goal is under 8 ms a frame.
+// scrolled to the middle. The goals are under 6 ms for a first paint and
+// under 5 ms for a repaint.
 #include "grid/widget/TGridControl.h"
 
 #include <QApplication>

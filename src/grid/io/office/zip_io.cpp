@@ -372,9 +372,8 @@ bool Reader::has(const std::string &name)
     return d_->uf && unzLocateFile(d_->uf, name.c_str(), 2) == UNZ_OK;
 }
 
-bool Reader::read(const std::string &name, std::string &out, size_t maxBytes, std::string &error)
+bool Reader::openEntry(const std::string &name, uint64_t &declaredSize, std::string &error)
 {
-    out.clear();
     if (!d_->uf || unzLocateFile(d_->uf, name.c_str(), 2) != UNZ_OK) {
         error = "в пакете нет части " + name;
         return false;
@@ -385,8 +384,18 @@ bool Reader::read(const std::string &name, std::string &out, size_t maxBytes, st
         error = "повреждённая часть " + name;
         return false;
     }
-    if (info.uncompressed_size < maxBytes)
-        out.reserve(size_t(info.uncompressed_size));
+    declaredSize = info.uncompressed_size;
+    return true;
+}
+
+bool Reader::read(const std::string &name, std::string &out, size_t maxBytes, std::string &error)
+{
+    out.clear();
+    uint64_t declared = 0;
+    if (!openEntry(name, declared, error))
+        return false;
+    if (declared < maxBytes)
+        out.reserve(size_t(declared));
     char buf[65536];
     for (;;) {
         int n = unzReadCurrentFile(d_->uf, buf, sizeof buf);
@@ -587,25 +596,20 @@ bool Reader::Part::status(std::string &error)
 
 bool Reader::start(const std::string &name, Part &part, size_t maxBytes, std::string &error)
 {
-    if (!d_->uf || unzLocateFile(d_->uf, name.c_str(), 2) != UNZ_OK) {
-        error = "в пакете нет части " + name;
+    // An earlier entry's inflating reads through the same handle: it ends
+    // before the handle moves to this entry.
+    part.stop();
+    uint64_t declared = 0;
+    if (!openEntry(name, declared, error))
         return false;
-    }
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(d_->uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile(d_->uf) != UNZ_OK) {
-        error = "повреждённая часть " + name;
-        return false;
-    }
     auto d = std::make_unique<Part::Shared>();
     // The entry never inflates beyond its declared size; one byte more
     // than the limit tells an entry that is too large.
-    d->cap = size_t(std::min<uint64_t>(info.uncompressed_size, maxBytes)) + 1;
+    d->cap = size_t(std::min<uint64_t>(declared, maxBytes)) + 1;
     d->buf.allocate(d->cap);
     d->maxBytes = maxBytes;
     d->uf = d_->uf;
     d->name = name;
-    part.stop();   // an earlier entry's inflating
     part.ended_ = false;
     part.cap_ = d->cap;
     part.d_ = std::move(d);

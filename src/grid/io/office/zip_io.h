@@ -105,6 +105,8 @@ public:
     bool start(const std::string &name, Part &part, size_t maxBytes, std::string &error);
 
 private:
+    // Finds an entry and opens it for inflating; false with read()'s messages.
+    bool openEntry(const std::string &name, uint64_t &declaredSize, std::string &error);
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

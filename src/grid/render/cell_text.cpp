@@ -334,15 +334,19 @@ void drawCellText(QPainter &p, TextCache &cache, const CellFont &font, const Tex
         line->run->draw(p, font, line->x, line->y);
         return;
     }
-    const QRect shown = clip.intersected(limit);
+    drawCutLine(p, font, *line, clip.intersected(limit));
+}
+
+void drawCutLine(QPainter &p, const CellFont &font, const PlacedLine &line, const QRect &shown)
+{
     p.save();
     p.setClipRect(shown);
-    const TextRun &run = *line->run;
+    const TextRun &run = *line.run;
     if (run.glyphs.isEmpty())
-        run.draw(p, font, line->x, line->y);
+        run.draw(p, font, line.x, line.y);
     else
-        p.drawGlyphRun(QPointF(line->x, line->y + run.ascent),
-                       run.glyphsBetween(font, shown.left() - line->x, shown.right() - line->x));
+        p.drawGlyphRun(QPointF(line.x, line.y + run.ascent),
+                       run.glyphsBetween(font, shown.left() - line.x, shown.right() - line.x));
     p.restore();
 }
 

@@ -148,6 +148,10 @@ struct PlacedLine {
     }
 };
 
+// Draws a placed line cut to `shown` (device pixels) under a clip of its
+// own: only the glyphs that can show go to the painter.
+void drawCutLine(QPainter &p, const CellFont &font, const PlacedLine &line, const QRect &shown);
+
 // Places a one-line, unrotated text as drawCellText draws it (arguments as
 // there); nothing when nothing shows. The run belongs to `cache`.
 std::optional<PlacedLine> placeLine(TextCache &cache, const CellFont &font, const TextFlow &flow, const QRect &area,

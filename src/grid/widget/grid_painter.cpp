@@ -260,16 +260,7 @@ private:
             return;
         }
         usePen(fore);
-        const QRect shown = clip.intersected(pane_.clip);
-        p_.save();
-        p_.setClipRect(shown);
-        const render::TextRun &run = *line->run;
-        if (run.glyphs.isEmpty())
-            run.draw(p_, l, line->x, line->y);
-        else
-            p_.drawGlyphRun(QPointF(line->x, line->y + run.ascent),
-                            run.glyphsBetween(l, shown.left() - line->x, shown.right() - line->x));
-        p_.restore();
+        render::drawCutLine(p_, l, *line, clip.intersected(pane_.clip));
     }
 
     void usePen(const QColor &fore)

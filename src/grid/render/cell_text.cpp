@@ -79,14 +79,18 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     // Simple texts are single UTF-16 units that map to glyphs one by one,
     // as Qt maps a whole string.
     constexpr quint32 kUnknown = 0xFFFFFFFF;
+    constexpr size_t kPages = 0x22;   // beyond every character of a simple text
     if (font.glyphOfChar.empty())
-        font.glyphOfChar.assign(0x2200, kUnknown);   // beyond every character of a simple text
+        font.glyphOfChar.resize(kPages);
     QList<quint32> indexes(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
-        if (u >= font.glyphOfChar.size())
+        if (size_t(u >> 8) >= kPages)
             return false;
-        quint32 &g = font.glyphOfChar[u];
+        std::vector<quint32> &page = font.glyphOfChar[u >> 8];
+        if (page.empty())
+            page.assign(256, kUnknown);
+        quint32 &g = page[u & 0xFF];
         if (g == kUnknown) {
             int n = 1;
             const QChar ch = text[i];

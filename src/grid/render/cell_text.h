@@ -54,7 +54,9 @@ struct CellFont {
     // The font's glyph of each character and the advance of each glyph
     // followed by another (kerned) or by nothing, asked of the font once
     // each: a character and a pair of glyphs recur in text after text.
-    mutable std::vector<quint32> glyphOfChar;
+    // Kept in pages of 256 characters made when first used, as a text uses
+    // few of them (Latin, Cyrillic, punctuation) and every look has a font.
+    mutable std::vector<std::vector<quint32>> glyphOfChar;
     mutable std::unordered_map<quint64, qreal> advanceOfPair;
 };
 

@@ -20,19 +20,15 @@ namespace grid::office {
 
 namespace xlsx {
 
-std::string cellRef(int col, int row) { return columnName(col + 1) + std::to_string(row + 1); }
 
 char *putCellRef(char *p, int col, int row)
 {
     if (col >= 0 && col < 26) {   // A..Z, most sheets' every column
         *p++ = char('A' + col);
     } else {
-        char letters[8];
-        char *e = letters + sizeof letters, *b = e;
-        for (int n = col + 1; n > 0 && b > letters; n = (n - 1) / 26)
-            *--b = char('A' + (n - 1) % 26);
-        std::memcpy(p, b, size_t(e - b));
-        p += e - b;
+        const std::string letters = columnName(col + 1);
+        std::memcpy(p, letters.data(), letters.size());
+        p += letters.size();
     }
     return std::to_chars(p, p + 12, uint32_t(row) + 1).ptr;
 }
@@ -41,6 +37,13 @@ void appendCellRef(std::string &out, int col, int row)
 {
     char buf[32];
     out.append(buf, putCellRef(buf, col, row));
+}
+
+std::string cellRef(int col, int row)
+{
+    std::string ref;
+    appendCellRef(ref, col, row);
+    return ref;
 }
 
 char *putNumber(char *p, double d)

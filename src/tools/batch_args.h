@@ -1,12 +1,14 @@
 #pragma once
-// The command line of velmora-batch after the command word, shared by its
-// Qt-free front (velmora_batch_launch.cpp) and the forms program
-// (velmora_batch.cpp), so that both read it alike.
+// The command line of velmora-batch after the command word, and the file
+// extensions it tells formats by, shared by its Qt-free front
+// (velmora_batch_launch.cpp) and the forms program (velmora_batch.cpp), so
+// that both read them alike.
 
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -51,6 +53,20 @@ inline Args parseArgs(int argc, char **argv, int first)
         }
     }
     return a;
+}
+
+// The file name's extension in lower case (after the last dot of the name,
+// "" without one): both programs tell the formats apart by it.
+inline std::string lowerExtension(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
+    for (char &c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return ext;
 }
 
 } // namespace tools

@@ -32,6 +32,7 @@ namespace m = grid::member;
 using tools::Args;
 using tools::parseArgs;
 using tools::UsageError;
+using tools::lowerExtension;
 
 const char *kUsage =
     "Формат вызова:\n"
@@ -72,11 +73,6 @@ std::string cellReference(int col, int row)
     for (int c = col + 1; c > 0; c = (c - 1) / 26)
         letters.insert(letters.begin(), char('A' + (c - 1) % 26));
     return letters + std::to_string(row + 1);
-}
-
-std::string lowerExtension(const std::string &path)
-{
-    return QFileInfo(QString::fromStdString(path)).suffix().toLower().toStdString();
 }
 
 // The workbook beside a definition: the extension after the last dot of the

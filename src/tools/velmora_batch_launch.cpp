@@ -34,23 +34,9 @@ namespace {
 
 namespace m = grid::member;
 
-// The file name's extension in lower case (after the last dot of the name,
-// "" without one), as the forms program tells the formats apart.
-std::string lowerExtension(std::string_view path)
-{
-    const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1));
-    for (char &c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return ext;
-}
-
 bool isExcel(const std::string &path)
 {
-    const std::string ext = lowerExtension(path);
+    const std::string ext = tools::lowerExtension(path);
     return ext == "xls" || ext == "xlsx";
 }
 

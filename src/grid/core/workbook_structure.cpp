@@ -425,17 +425,38 @@ bool Workbook::moveSpan(int s, bool columns, int from, int count, int to)
     if (cut(from) || cut(from + count) || cut(gap))
         return false;
     Change change(*this);
+    auto removeSpan = [&](int at) {
+        if (columns)
+            deleteColumns(s, at, count);
+        else
+            deleteRows(s, at, count);
+    };
 
-    if (columns)
-        insertColumns(s, gap, count);
-    else
-        insertRows(s, gap, count);
-    const int src = to > from ? from : from + count;
-    transferSpan(s, columns, src, count, gap);
-    if (columns)
-        deleteColumns(s, src, count);
-    else
-        deleteRows(s, src, count);
+    if (gap < limit) {
+        if (columns)
+            insertColumns(s, gap, count);
+        else
+            insertRows(s, gap, count);
+        const int src = to > from ? from : from + count;
+        transferSpan(s, columns, src, count, gap);
+        removeSpan(src);
+        return true;
+    }
+    // The span goes to the very end, where there is no room for the
+    // insertion: the last `count` lines are empty (checked above), so the
+    // span is parked there, the emptied source closed up, and the span put
+    // back at the end. No step puts anything beyond the sheet's last line,
+    // which undoing would lose.
+    const int park = limit - count;
+    if (from + count <= park) {
+        transferSpan(s, columns, from, count, park);
+        removeSpan(from);
+        transferSpan(s, columns, park - count, count, park);
+    } else {
+        // The span overlaps the empty end; what lies past it is empty, so
+        // the move is a shift of the span alone.
+        transferSpan(s, columns, from, count, to);
+    }
     return true;
 }
 

@@ -226,6 +226,51 @@ TEST(History, StructureUndoGivesDeletedReferencesBack)
     EXPECT_EQ(wb.value(0, 7, 2).number, 18);   // the calculator follows the restored text
 }
 
+// Moving lines to the very end of the sheet has no room for the usual
+// insertion before the span lands; the move and its undo must still keep
+// every cell, and formulas must follow the moved cell.
+TEST(History, MovingLinesToTheVeryEndAndBack)
+{
+    struct Case {
+        bool columns;
+        int from, count;
+    };
+    const Case cases[] = {{true, 0, 1},   {true, 1, 2},  {true, kMaxColumns - 3, 2},
+                          {false, 0, 1},  {false, 2, 3}, {false, kMaxRows - 3, 2}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.columns) + " " + std::to_string(k.from) + " " + std::to_string(k.count));
+        Book book;
+        Workbook &wb = book.wb;
+        const int limit = k.columns ? kMaxColumns : kMaxRows;
+        const int mc = k.columns ? k.from : 0, mr = k.columns ? 0 : k.from;   // the marker, in the span
+        wb.setValue(1, mc, mr, CellValue::ofNumber(777));
+        wb.setValue(1, 6, 30, CellValue::ofNumber(42));
+        // Formulas reach fewer columns than the sheet has: a reference to a
+        // column moved to the end turns into #REF!, and undo gives it back.
+        if (!k.columns || k.from < 10)
+            wb.setFormula(1, Rect::cell(7, 31), "=" + columnName(mc + 1) + std::to_string(mr + 1) + "+1");
+        const std::string before = historytest::settled(wb);
+
+        ASSERT_TRUE(k.columns ? wb.moveColumns(1, k.from, k.count, limit - k.count)
+                              : wb.moveRows(1, k.from, k.count, limit - k.count));
+        EXPECT_EQ(wb.check(), "");
+        const int to = limit - k.count;
+        EXPECT_EQ(wb.value(1, k.columns ? to : mc, k.columns ? mr : to).number, 777);
+        // What lay after the span closed up.
+        const int shift = k.from < 6 ? k.count : 0;
+        EXPECT_EQ(wb.value(1, k.columns ? 6 - shift : 6, k.columns ? 30 : 30 - shift).number, 42);
+        if (!k.columns) {
+            EXPECT_EQ(wb.value(1, 7, 31 - shift).number, 778);
+        }
+        const std::string after = historytest::settled(wb);
+
+        ASSERT_TRUE(wb.undo());
+        EXPECT_EQ(historytest::difference(historytest::settled(wb), before), "");
+        ASSERT_TRUE(wb.redo());
+        EXPECT_EQ(historytest::difference(historytest::settled(wb), after), "");
+    }
+}
+
 TEST(History, StepsGroupChangesAndRestoreTheSelection)
 {
     Book book;

@@ -36,12 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             wb.setValue(0, c, r, CellValue::ofNumber(r * 3 + c));
     wb.setFormula(1, Rect::cell(1, 1), "=Лист1!A1+SUM(Лист1!B1:B4)");
     wb.setHistoryEnabled(true);
+    // Undoing everything must reach the start, so no step may be dropped
+    // for the history's memory budget; the sequence stops first.
+    wb.setHistoryLimits(100, size_t(1) << 30);
     wb.setModified(false);
 
     const std::string before = historytest::settled(wb);
     historytest::Bytes b(data, size);
-    for (int i = 0; i < 90 && !b.empty(); ++i)
+    for (int i = 0; i < 90 && !b.empty(); ++i) {
         historytest::step(wb, b);
+        // A value written over a whole sheet makes a quarter million cells;
+        // more such steps only make the input slow.
+        size_t cells = 0;
+        for (int s = 0; s < wb.sheetCount(); ++s)
+            cells += wb.sheet(s).cellCount();
+        if (cells > 20000)
+            break;
+    }
     require(wb.check().empty(), "unsound after the changes", wb.check());
     const std::string after = historytest::settled(wb);
     const size_t steps = wb.undoCount();

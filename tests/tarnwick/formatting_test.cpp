@@ -576,7 +576,9 @@ TEST_F(Formatting, DiagonalPrintsThroughTheDrawHandler)
                      });
     grid::print::PagePainter pages(w->SpreadSheet->workbook(), w->SpreadSheet->workbook().activeSheet());
     pages.setOwnerDraw(w->SpreadSheet->printOwnerDraw());
-    constexpr int dpi = 600;
+    // A printer's resolution, well above the screen's; a whole A4 page at
+    // it is 35 MB.
+    constexpr int dpi = 300;
     QImage image(int(8.27 * dpi), int(11.69 * dpi), QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));

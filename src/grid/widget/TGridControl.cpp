@@ -409,6 +409,7 @@ void TGridControl::renderViewport(QPainter &p, const QRect &dirty)
     opt.pressedCol = pressedCol_;
     opt.pressedRow = pressedRow_;
     opt.ownerDraw = printOwnerDraw();
+    looks_.trim();
     paintGrid(p, workbook(), sheetIndex(), g, looks_, dirty, opt);
 }
 

@@ -148,6 +148,7 @@ public:
     const GridGeometry &gridGeometry();
     // Drops the cached cell looks and laid-out texts (the benchmark's cold paint).
     void clearPaintCaches() { looks_.clear(); }
+    size_t cachedLooks() const { return looks_.size(); }
     int activeSheetIndex() const { return workbook().activeSheet(); }
     // The window that shows the whole text of a cut cell (277), null before
     // the first tip.

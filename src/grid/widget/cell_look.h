@@ -52,6 +52,16 @@ public:
     const TextRun &textRun(const CellLook &look, const QString &text) { return texts_.run(look, text); }
     render::TextCache &texts() { return texts_; }
     size_t size() const { return map_.size(); }
+    // Called between paints, when no look is referred to: a cache grown past
+    // kMaxLooks style combinations (each holds its font and glyph pages)
+    // starts afresh, so a richly formatted workbook cannot make it grow
+    // without end.
+    static constexpr size_t kMaxLooks = 4096;
+    void trim()
+    {
+        if (map_.size() > kMaxLooks)
+            clear();
+    }
 
 private:
     struct Key {

@@ -137,6 +137,28 @@ TEST_F(WidgetFixture, MillionRowSheetLaysOutOnlyTheVisibleRows)
     EXPECT_FALSE(img.isNull());
 }
 
+// Every style combination painted gets a look with its font; scrolling
+// through a sheet of thousands of them keeps only a bounded number, and
+// what is painted after the cache started afresh is still right.
+TEST_F(WidgetFixture, LooksOfManyStylesStayBounded)
+{
+    constexpr int kRows = 600, kCols = 12;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            wb().setCellSetting(s(), Rect::cell(c, r), member::BackColor, Variant(int64_t(0x10000 + r * kCols + c)));
+    size_t most = 0;
+    for (int r = 0; r < kRows; r += 30) {
+        grid->setActiveCell(0, r);
+        render();
+        most = std::max(most, grid->cachedLooks());
+    }
+    EXPECT_LE(most, LookCache::kMaxLooks + 1000);
+    const QImage img = render();
+    const int r = sheet().activeRow(), c = 3;
+    const QRect cell = grid->gridGeometry().cellRect(c, r);
+    EXPECT_EQ(img.pixelColor(cell.center()), units::toQColor(0x10000 + r * kCols + c, Qt::white));
+}
+
 TEST_F(WidgetFixture, HeadersShowLettersAndNumbersAndCanBeHidden)
 {
     const GridGeometry &g = grid->gridGeometry();

@@ -1264,6 +1264,19 @@ void Workbook::applyStep(bool undoing)
     bool everything = false;
     std::vector<HistoryRecordPtr> counter;
     counter.reserve(step.records.size());
+    // A restore over whole rows or columns is told to the calculator as the
+    // part of the sheet in use. What was in use before it counts as well: a
+    // formula the step typed beyond the sheet's size goes, and the
+    // calculator must hear of that.
+    Rect usedBefore{0, 0, -1, -1};
+    for (const HistoryRecordPtr &rec : step.records) {
+        int s = 0;
+        Rect a;
+        if (rec->cellArea(s, a) && (a.allColumns() || a.allRows()) && validSheet(s)) {
+            usedBefore = sheet(s).usedRange();
+            break;
+        }
+    }
     {
         struct Applying {
             Workbook &wb;
@@ -1308,10 +1321,10 @@ void Workbook::applyStep(bool undoing)
         h.undo.push_back() = std::move(step);
     h.position = undoing ? (h.undo.empty() ? h.base : h.undo.back().id) : id;
     modified_ = h.position != h.saved;
-    afterRestore(areas, everything);
+    afterRestore(areas, everything, usedBefore);
 }
 
-void Workbook::afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool everything)
+void Workbook::afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool everything, const Rect &usedBefore)
 {
     for (auto &sh : sheets_)
         ++E::counter(*sh);
@@ -1339,6 +1352,14 @@ void Workbook::afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool
                     box.row1 = box.row2 = -1;
                 else
                     box.row1 = std::min(box.row1, a.row1), box.row2 = std::max(box.row2, a.row2);
+            }
+            if ((box.allColumns() || box.allRows()) && !usedBefore.empty()) {
+                const bool allColumns = box.allColumns(), allRows = box.allRows();
+                box = clampToUsed(areas.front().first, box);
+                if (allColumns)
+                    box.col2 = std::max(box.col2, usedBefore.col2);
+                if (allRows)
+                    box.row2 = std::max(box.row2, usedBefore.row2);
             }
             notifyCalcBlock(areas.front().first, box);
         }

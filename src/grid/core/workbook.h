@@ -326,7 +326,7 @@ private:
     void noteView();
     void closeStep();
     void applyStep(bool undoing);
-    void afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool everything);
+    void afterRestore(const std::vector<std::pair<int, Rect>> &areas, bool everything, const Rect &usedBefore);
     // Structure edits without the calculator or notifications.
     void rawInsertSpan(int s, bool columns, int at, int count);
     void rawDeleteSpan(int s, bool columns, int at, int count);

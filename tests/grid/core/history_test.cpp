@@ -271,6 +271,37 @@ TEST(History, MovingLinesToTheVeryEndAndBack)
     }
 }
 
+// A step that clears whole rows or columns and types a formula outside the
+// sheet's size: undo tells the calculator of what is restored as the part
+// in use, which must take in the formula that goes, or the calculator would
+// keep it and write its result into the emptied cell.
+TEST(History, AFormulaTypedBeyondTheSheetsSizeGoesWithItsStep)
+{
+    struct Case {
+        Rect cleared;
+        int col, row;
+    };
+    const Case cases[] = {{Rect::wholeSheet(), 5, 2000},
+                          {Rect::columns(0, 7), 5, kMaxRows - 3},
+                          {Rect::rows(0, 10), 300, 2}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.col) + " " + std::to_string(k.row));
+        Book book;
+        Workbook &wb = book.wb;
+        const std::string before = historytest::settled(wb);
+        {
+            Workbook::UndoStep step(wb);
+            wb.clear(0, k.cleared, true);
+            wb.typeText(0, k.col, k.row, "=A2+B3");
+        }
+        ASSERT_TRUE(wb.undo());
+        EXPECT_EQ(wb.value(0, k.col, k.row).kind, ValueKind::Empty);
+        EXPECT_EQ(historytest::difference(historytest::dump(wb), before), "");
+        ASSERT_TRUE(wb.redo());
+        EXPECT_EQ(std::string(wb.formula(0, k.col, k.row)), "=A2+B3");
+    }
+}
+
 TEST(History, StepsGroupChangesAndRestoreTheSelection)
 {
     Book book;

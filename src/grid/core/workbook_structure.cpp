@@ -432,29 +432,45 @@ bool Workbook::moveSpan(int s, bool columns, int from, int count, int to)
             deleteRows(s, at, count);
     };
 
-    if (gap < limit) {
+    auto insertSpan = [&](int at) {
         if (columns)
-            insertColumns(s, gap, count);
+            insertColumns(s, at, count);
         else
-            insertRows(s, gap, count);
+            insertRows(s, at, count);
+    };
+
+    // Where there is room, the insertion takes the span and nothing ever
+    // lies beyond the sheet's last line.
+    if (to > from ? to + 2 * count <= limit : from + 2 * count <= limit) {
+        insertSpan(gap);
         const int src = to > from ? from : from + count;
         transferSpan(s, columns, src, count, gap);
         removeSpan(src);
         return true;
     }
-    // The span goes to the very end, where there is no room for the
-    // insertion: the last `count` lines are empty (checked above), so the
-    // span is parked there, the emptied source closed up, and the span put
-    // back at the end. No step puts anything beyond the sheet's last line,
-    // which undoing would lose.
+    // Near the end there is no such room, but the last `count` lines are
+    // empty (checked above). No step may put anything beyond the last line:
+    // undoing it would lose what went there.
+    if (to < from) {
+        // The span reaches into the empty end: only its part before that
+        // end has anything to move, into the lines inserted for it.
+        insertSpan(to);
+        const int part = limit - (from + count);
+        if (part > 0)
+            transferSpan(s, columns, from + count, part, to);
+        removeSpan(from + count);   // cut at the end
+        return true;
+    }
     const int park = limit - count;
     if (from + count <= park) {
+        // Parked in the empty end, the source closed up, then put in place;
+        // what lay past the destination is part of the empty end.
         transferSpan(s, columns, from, count, park);
         removeSpan(from);
-        transferSpan(s, columns, park - count, count, park);
+        transferSpan(s, columns, park - count, count, to);
     } else {
-        // The span overlaps the empty end; what lies past it is empty, so
-        // the move is a shift of the span alone.
+        // The span overlaps the empty end; what lies between it and its
+        // place is empty, so the move is a shift of the span alone.
         transferSpan(s, columns, from, count, to);
     }
     return true;

@@ -226,22 +226,34 @@ TEST(History, StructureUndoGivesDeletedReferencesBack)
     EXPECT_EQ(wb.value(0, 7, 2).number, 18);   // the calculator follows the restored text
 }
 
-// Moving lines to the very end of the sheet has no room for the usual
-// insertion before the span lands; the move and its undo must still keep
+// Moving lines near the end of the sheet leaves no room for the usual
+// insertion where the span lands; the move and its undo must still keep
 // every cell, and formulas must follow the moved cell.
-TEST(History, MovingLinesToTheVeryEndAndBack)
+TEST(History, MovingLinesNearTheEndAndBack)
 {
     struct Case {
         bool columns;
-        int from, count;
+        int from, count, to;
     };
-    const Case cases[] = {{true, 0, 1},   {true, 1, 2},  {true, kMaxColumns - 3, 2},
-                          {false, 0, 1},  {false, 2, 3}, {false, kMaxRows - 3, 2}};
+    const Case cases[] = {
+        {true, 0, 1, kMaxColumns - 1},     {true, 1, 2, kMaxColumns - 2},     {true, kMaxColumns - 3, 2, kMaxColumns - 2},
+        {false, 0, 1, kMaxRows - 1},       {false, 2, 3, kMaxRows - 4},       {false, 2, 3, kMaxRows - 3},
+        {false, kMaxRows - 3, 2, kMaxRows - 2}, {false, kMaxRows - 3, 2, 0}, {true, kMaxColumns - 4, 3, 4},
+    };
     for (const Case &k : cases) {
-        SCOPED_TRACE(std::to_string(k.columns) + " " + std::to_string(k.from) + " " + std::to_string(k.count));
+        SCOPED_TRACE(std::to_string(k.columns) + " " + std::to_string(k.from) + " " + std::to_string(k.count) + " " +
+                     std::to_string(k.to));
         Book book;
         Workbook &wb = book.wb;
-        const int limit = k.columns ? kMaxColumns : kMaxRows;
+        auto moved = [&](int x) {
+            if (x >= k.from && x < k.from + k.count)
+                return k.to + x - k.from;
+            if (k.to > k.from && x >= k.from + k.count && x < k.to + k.count)
+                return x - k.count;
+            if (k.to < k.from && x >= k.to && x < k.from)
+                return x + k.count;
+            return x;
+        };
         const int mc = k.columns ? k.from : 0, mr = k.columns ? 0 : k.from;   // the marker, in the span
         wb.setValue(1, mc, mr, CellValue::ofNumber(777));
         wb.setValue(1, 6, 30, CellValue::ofNumber(42));
@@ -251,16 +263,12 @@ TEST(History, MovingLinesToTheVeryEndAndBack)
             wb.setFormula(1, Rect::cell(7, 31), "=" + columnName(mc + 1) + std::to_string(mr + 1) + "+1");
         const std::string before = historytest::settled(wb);
 
-        ASSERT_TRUE(k.columns ? wb.moveColumns(1, k.from, k.count, limit - k.count)
-                              : wb.moveRows(1, k.from, k.count, limit - k.count));
+        ASSERT_TRUE(k.columns ? wb.moveColumns(1, k.from, k.count, k.to) : wb.moveRows(1, k.from, k.count, k.to));
         EXPECT_EQ(wb.check(), "");
-        const int to = limit - k.count;
-        EXPECT_EQ(wb.value(1, k.columns ? to : mc, k.columns ? mr : to).number, 777);
-        // What lay after the span closed up.
-        const int shift = k.from < 6 ? k.count : 0;
-        EXPECT_EQ(wb.value(1, k.columns ? 6 - shift : 6, k.columns ? 30 : 30 - shift).number, 42);
+        EXPECT_EQ(wb.value(1, k.columns ? k.to : mc, k.columns ? mr : k.to).number, 777);
+        EXPECT_EQ(wb.value(1, k.columns ? moved(6) : 6, k.columns ? 30 : moved(30)).number, 42);
         if (!k.columns) {
-            EXPECT_EQ(wb.value(1, 7, 31 - shift).number, 778);
+            EXPECT_EQ(wb.value(1, 7, moved(31)).number, 778);
         }
         const std::string after = historytest::settled(wb);
 

@@ -27,7 +27,7 @@ const ResolvedStyle &StyleResolver::resolve(const Workbook &wb, StyleId cell, St
         table_ = &st;
     }
     tableSize_ = st.size();
-    const Key k{cell, row, col, sheet};
+    const StyleKey k{cell, row, col, sheet};
     if (auto it = map_.find(k); it != map_.end())
         return it->second;
     return map_.emplace(k, resolveStyle(wb, cell, row, col, sheet)).first->second;

@@ -39,6 +39,22 @@ struct ResolvedStyle {
 // The look of one combination of style ids, resolved without a cache.
 ResolvedStyle resolveStyle(const Workbook &wb, StyleId cell, StyleId row, StyleId col, StyleId sheet);
 
+// The four style ids of a cell's levels, the key of the caches of looks.
+struct StyleKey {
+    StyleId cell, row, col, sheet;
+    bool operator==(const StyleKey &) const = default;
+    struct Hash {
+        size_t operator()(const StyleKey &k) const
+        {
+            uint64_t h = k.cell * 0x9E3779B97F4A7C15ull;
+            h ^= (uint64_t(k.row) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
+            h ^= (uint64_t(k.col) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2));
+            h ^= (uint64_t(k.sheet) + 0x165667B19E3779F9ull + (h << 6) + (h >> 2));
+            return size_t(h);
+        }
+    };
+};
+
 // Keyed by the four style ids. Style ids keep their meaning while the style
 // table lives; another table, or one that shrank (cleared and refilled),
 // drops the cache. Not shared between threads.
@@ -55,22 +71,8 @@ public:
     size_t size() const;
 
 private:
-    struct Key {
-        StyleId cell, row, col, sheet;
-        bool operator==(const Key &) const = default;
-    };
-    struct Hash {
-        size_t operator()(const Key &k) const
-        {
-            uint64_t h = k.cell * 0x9E3779B97F4A7C15ull;
-            h ^= (uint64_t(k.row) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
-            h ^= (uint64_t(k.col) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2));
-            h ^= (uint64_t(k.sheet) + 0x165667B19E3779F9ull + (h << 6) + (h >> 2));
-            return size_t(h);
-        }
-    };
     // Node-based: references handed out stay valid while the cache grows.
-    std::unordered_map<Key, ResolvedStyle, Hash> map_;
+    std::unordered_map<StyleKey, ResolvedStyle, StyleKey::Hash> map_;
     const StyleTable *table_ = nullptr;
     size_t tableSize_ = 0;
 };

@@ -24,7 +24,7 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     if (wb.styles().size() < styleCount_)
         clear();
     styleCount_ = wb.styles().size();
-    Key k{cell, row, col, sheet};
+    const StyleKey k{cell, row, col, sheet};
     auto it = map_.find(k);
     if (it != map_.end())
         return it->second;

@@ -3,6 +3,7 @@
 // levels (cell, row, column, sheet) and kept in a cache: painting a screen of
 // cells then costs a few lookups per cell, not one per setting.
 
+#include "grid/core/resolved_style.h"
 #include "grid/core/workbook.h"
 #include "grid/render/cell_text.h"
 
@@ -64,21 +65,7 @@ public:
     }
 
 private:
-    struct Key {
-        StyleId cell, row, col, sheet;
-        bool operator==(const Key &) const = default;
-    };
-    struct Hash {
-        size_t operator()(const Key &k) const
-        {
-            uint64_t h = k.cell * 0x9E3779B97F4A7C15ull;
-            h ^= (uint64_t(k.row) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2));
-            h ^= (uint64_t(k.col) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2));
-            h ^= (uint64_t(k.sheet) + 0x165667B19E3779F9ull + (h << 6) + (h >> 2));
-            return size_t(h);
-        }
-    };
-    std::unordered_map<Key, CellLook, Hash> map_;
+    std::unordered_map<StyleKey, CellLook, StyleKey::Hash> map_;
     render::TextCache texts_;
     size_t styleCount_ = 0;
 };

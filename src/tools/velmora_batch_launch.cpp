@@ -73,15 +73,18 @@ int convertExcel(const tools::Args &a)
 }
 
 // Replaces this process by velmora-batch-forms from this program's folder.
+// Only from there: when the folder cannot be told, a program of that name in
+// the current folder is not run in its place.
 int runForms(char **argv)
 {
     std::string self(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-    std::string path = "velmora-batch-forms";
-    if (n > 0) {
-        self.resize(size_t(n));
-        path = self.substr(0, self.rfind('/') + 1) + path;
+    if (n <= 0) {
+        std::fprintf(stderr, "Не удалось найти папку программы: %s\n", std::strerror(errno));
+        return 1;
     }
+    self.resize(size_t(n));
+    const std::string path = self.substr(0, self.rfind('/') + 1) + "velmora-batch-forms";
     ::execv(path.c_str(), argv);
     std::fprintf(stderr, "Не удалось запустить %s: %s\n", path.c_str(), std::strerror(errno));
     return 1;

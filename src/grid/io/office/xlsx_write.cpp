@@ -20,7 +20,6 @@ namespace grid::office {
 
 namespace xlsx {
 
-
 char *putCellRef(char *p, int col, int row)
 {
     if (col >= 0 && col < 26) {   // A..Z, most sheets' every column

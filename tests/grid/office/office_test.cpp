@@ -555,6 +555,37 @@ TEST(OfficeExport, FromTheWorkbookAsFromItsModel)
     EXPECT_EQ(readAll(dir.file("a.xlsx")), fromModel);
 }
 
+// A large .xls goes to the file a piece at a time while it is produced, the
+// sheets' positions filled in at the end: the same bytes as the whole file
+// built in memory, and the same workbook read back.
+TEST(OfficeExport, LargeXlsWrittenInPiecesIsTheSameFile)
+{
+    TempDir dir;
+    Workbook wb;
+    wb.setSheetCount(3);
+    wb.renameSheet(0, "Данные");
+    for (int r = 0; r < 40000; ++r) {
+        wb.setValue(0, 0, r, CellValue::ofNumber(r * 0.25));
+        wb.setValue(0, 1, r, CellValue::ofText("Строка " + std::to_string(r % 3000)));
+        wb.setValue(0, 2, r, CellValue::ofNumber(r % 11));
+        wb.setValue(2, 3, r, CellValue::ofText("x" + std::to_string(r)));
+    }
+    wb.setValue(1, 0, 0, CellValue::ofText("между"));
+    wb.setValue(1, 1, 0, CellValue::ofNumber(2));
+    std::vector<uint8_t> whole;
+    std::string error;
+    ASSERT_TRUE(office::writeXls(office::bookFromWorkbook(wb), whole, error)) << error;
+    ASSERT_GT(whole.size(), size_t(3) << 20);
+    ASSERT_TRUE(office::exportXls(wb, dir.file("big.xls"), &error)) << error;
+    EXPECT_TRUE(readAll(dir.file("big.xls")) == whole);
+    Workbook back;
+    ASSERT_TRUE(office::importXls(back, dir.file("big.xls"), &error)) << error;
+    EXPECT_EQ(difference(wb, back), "");
+    // A folder that is not there: an error, and no file.
+    EXPECT_FALSE(office::exportXls(wb, dir.file("none/big.xls"), &error));
+    EXPECT_FALSE(error.empty());
+}
+
 // A zip entry deflated in pieces reads back as one.
 TEST(OfficeZip, EntryWrittenInPieces)
 {

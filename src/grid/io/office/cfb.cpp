@@ -300,16 +300,18 @@ bool Reader::view(std::string_view name, std::span<const uint8_t> &data, std::ve
     return true;
 }
 
-std::vector<uint8_t> write(std::vector<Stream> streams)
+Frame frame(const std::vector<std::pair<std::string, size_t>> &streams)
 {
     constexpr size_t S = 512;
+    Frame f;
     // Sectors of each stream (padded to the mini-stream cutoff).
     std::vector<size_t> streamSectors, sizes;
     size_t dataSectors = 0;
-    for (const Stream &st : streams) {
-        sizes.push_back(st.data.size());
-        size_t n = (std::max<size_t>(st.data.size(), 4096) + S - 1) / S;
+    for (const auto &st : streams) {
+        sizes.push_back(st.second);
+        size_t n = (std::max<size_t>(st.second, 4096) + S - 1) / S;
         streamSectors.push_back(n);
+        f.offsets.push_back(uint64_t(dataSectors + 1) * S);
         dataSectors += n;
     }
     const size_t dirSectors = (streams.size() + 1 + 3) / 4;
@@ -324,29 +326,18 @@ std::vector<uint8_t> write(std::vector<Stream> streams)
         difatSectors = needDifat;
     }
     const size_t total = dataSectors + dirSectors + fatSectors + difatSectors;
-    std::vector<uint8_t> out;
-    // A big first stream is taken over: the header goes in front of it and
-    // the rest of the file after it, in the same buffer.
-    const bool adopt = !streams.empty() && streams[0].data.size() >= 4096;
-    if (adopt) {
-        out = std::move(streams[0].data);
-        if (out.capacity() < (total + 1) * S)
-            out.reserve((total + 1) * S);
-        out.insert(out.begin(), S, 0);
-        out.resize((total + 1) * S, 0);
-    } else {
-        out.assign((total + 1) * S, 0);
-    }
+    f.header.assign(S, 0);
+    f.tailOffset = uint64_t(dataSectors + 1) * S;
+    f.tail.assign((total - dataSectors) * S, 0);
     std::vector<uint32_t> fat(fatSectors * 128, kFree);
-    auto sec = [&](size_t s) { return out.data() + (s + 1) * S; };
+    // Sectors from the directory on are in the tail.
+    auto sec = [&](size_t s) { return f.tail.data() + (s - dataSectors) * S; };
 
     // Stream data, each in one run of sectors.
     size_t next = 0;
     std::vector<uint32_t> starts;
     for (size_t i = 0; i < streams.size(); ++i) {
         starts.push_back(uint32_t(next));
-        if (!(adopt && i == 0) && !streams[i].data.empty())
-            std::memcpy(sec(next), streams[i].data.data(), streams[i].data.size());
         for (size_t k = 0; k < streamSectors[i]; ++k)
             fat[next + k] = k + 1 < streamSectors[i] ? uint32_t(next + k + 1) : kEndOfChain;
         next += streamSectors[i];
@@ -361,8 +352,8 @@ std::vector<uint8_t> write(std::vector<Stream> streams)
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::vector<std::u16string> names;
-    for (const Stream &st : streams) {
-        std::u16string n = toUtf16(st.name);
+    for (const auto &st : streams) {
+        std::u16string n = toUtf16(st.first);
         if (n.size() > 31)
             n.resize(31);
         names.push_back(n);
@@ -379,7 +370,7 @@ std::vector<uint8_t> write(std::vector<Stream> streams)
             return names[a].size() < names[b].size();
         return key(a) < key(b);
     });
-    auto entry = [&](size_t idx) { return out.data() + (dirStart + 1) * S + idx * 128; };
+    auto entry = [&](size_t idx) { return sec(dirStart) + idx * 128; };
     auto putName = [&](uint8_t *d, const std::u16string &n) {
         for (size_t i = 0; i < n.size(); ++i)
             wr16(d + 2 * i, n[i]);
@@ -421,7 +412,7 @@ std::vector<uint8_t> write(std::vector<Stream> streams)
         for (size_t i = 0; i < 128; ++i)
             wr32(sec(fatStart + k) + 4 * i, fat[k * 128 + i]);
 
-    uint8_t *h = out.data();
+    uint8_t *h = f.header.data();
     std::memcpy(h, kSignature, 8);
     wr16(h + 24, 0x003E);
     wr16(h + 26, 3);
@@ -440,11 +431,39 @@ std::vector<uint8_t> write(std::vector<Stream> streams)
     for (size_t k = 0; k < difatSectors; ++k) {
         uint8_t *p = sec(difatStart + k);
         for (size_t i = 0; i < 127; ++i) {
-            const size_t f = 109 + k * 127 + i;
-            wr32(p + 4 * i, f < fatSectors ? uint32_t(fatStart + f) : kFree);
+            const size_t fi = 109 + k * 127 + i;
+            wr32(p + 4 * i, fi < fatSectors ? uint32_t(fatStart + fi) : kFree);
         }
         wr32(p + 4 * 127, k + 1 < difatSectors ? uint32_t(difatStart + k + 1) : kEndOfChain);
     }
+    return f;
+}
+
+std::vector<uint8_t> write(std::vector<Stream> streams)
+{
+    std::vector<std::pair<std::string, size_t>> sizes;
+    for (const Stream &st : streams)
+        sizes.emplace_back(st.name, st.data.size());
+    const Frame f = frame(sizes);
+    const size_t total = size_t(f.tailOffset) + f.tail.size();
+    std::vector<uint8_t> out;
+    // A big first stream is taken over: the header goes in front of it and
+    // the rest of the file after it, in the same buffer.
+    const bool adopt = !streams.empty() && streams[0].data.size() >= 4096;
+    if (adopt) {
+        out = std::move(streams[0].data);
+        if (out.capacity() < total)
+            out.reserve(total);
+        out.insert(out.begin(), f.header.size(), 0);
+        out.resize(total, 0);
+    } else {
+        out.assign(total, 0);
+    }
+    std::memcpy(out.data(), f.header.data(), f.header.size());
+    for (size_t i = 0; i < streams.size(); ++i)
+        if (!(adopt && i == 0) && !streams[i].data.empty())
+            std::memcpy(out.data() + f.offsets[i], streams[i].data.data(), streams[i].data.size());
+    std::memcpy(out.data() + f.tailOffset, f.tail.data(), f.tail.size());
     return out;
 }
 

@@ -64,4 +64,20 @@ private:
 // copy of a big workbook stream): pass the streams by move.
 std::vector<uint8_t> write(std::vector<Stream> streams);
 
+// What write() puts around the streams' bytes, for streams of these names
+// and sizes: the header (the file's first 512 bytes), where each stream
+// starts (one run of sectors each, in this order, from just after the
+// header), and the tail from `tailOffset` to the end of the file (the
+// directory and the allocation tables). The bytes between a stream's end and
+// the next sector boundary are zeros. A writer can put the streams' bytes in
+// place as it produces them and the frame around them at the end.
+inline constexpr size_t kHeaderSize = 512;   // the first stream starts here
+struct Frame {
+    std::vector<uint8_t> header;
+    std::vector<uint64_t> offsets;
+    uint64_t tailOffset = 0;
+    std::vector<uint8_t> tail;
+};
+Frame frame(const std::vector<std::pair<std::string, size_t>> &streams);
+
 } // namespace grid::office::cfb

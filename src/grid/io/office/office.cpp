@@ -76,12 +76,11 @@ ExcelKind excelKindFor(std::string_view path)
 
 bool exportXls(const Workbook &wb, const std::string &path, std::string *error)
 {
-    std::vector<uint8_t> bytes;
     std::string err;
     const WorkbookCells cells(wb);
-    if (!writeXls(cells.book(), cells, bytes, err))
+    if (!writeXlsFile(cells.book(), cells, path, err))
         return fail(error, err);
-    return writeBytes(path, bytes, error);
+    return true;
 }
 
 bool importXls(Workbook &wb, const std::string &path, std::string *error)

@@ -26,6 +26,9 @@ inline constexpr int kXlsMaxCols = 256;
 // cells come from `cells` (the book's own without it).
 bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &out, std::string &error);
 bool writeXls(const Book &book, std::vector<uint8_t> &out, std::string &error);
+// The same file written straight to `path` (atomically: a temporary sibling
+// renamed over it), the workbook stream a piece at a time as it is produced.
+bool writeXlsFile(const Book &book, const CellSource &cells, const std::string &path, std::string &error);
 // False with a message when the bytes are not a BIFF5 or BIFF8 workbook (a
 // .xlsx, BIFF4 and older, an encrypted file: kXlsEncrypted) or are damaged;
 // `book` is then unspecified. Charts, macros, drawings and other records are

@@ -6,6 +6,7 @@
 #include "grid/io/office/xls.h"
 #include "grid/io/office/xls_biff.h"
 #include "grid/io/office/xls_formula.h"
+#include "grid/core/file_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +18,30 @@ namespace grid::office {
 
 namespace {
 
+// The workbook stream being produced. With a file, the bytes after the
+// first `keep` (the globals, whose sheet positions are filled in last) go to
+// their place in the file a piece at a time, at points where no record is
+// open, so that the stream is never held whole.
 class Out {
 public:
     std::vector<uint8_t> buf;
+    AtomicFile *file = nullptr;
+    size_t keep = SIZE_MAX;   // set when the globals are complete
+    size_t flushed = 0;       // bytes after `keep` already in the file
+    bool failed = false;
+    // The stream position of the next byte.
+    size_t pos() const { return flushed + buf.size(); }
+    void mayFlush(bool all = false)
+    {
+        constexpr size_t kPiece = size_t(1) << 20;
+        if (!file || keep > buf.size() || (buf.size() - keep < kPiece && !all))
+            return;
+        const std::span<const uint8_t> piece(buf.data() + keep, buf.size() - keep);
+        if (!file->writeAt(cfb::kHeaderSize + keep + flushed, piece))
+            failed = true;
+        flushed += piece.size();
+        buf.resize(keep);
+    }
     size_t begin(uint16_t type)
     {
         const size_t at = buf.size();
@@ -211,9 +233,12 @@ bool writeXls(const Book &book, std::vector<uint8_t> &result, std::string &error
     return writeXls(book, BookCells(book), result, error);
 }
 
-bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &result, std::string &error)
+namespace {
+
+// The workbook stream into `o`; false with a message when a sheet does not
+// fit the format.
+bool produce(const Book &book, const CellSource &cells, Out &o, std::string &error)
 {
-    result.clear();
     if (book.sheets.empty()) {
         error = "нет листов";
         return false;
@@ -299,7 +324,7 @@ bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &r
     uint32_t sstTotal = 0;
     std::vector<std::vector<uint32_t>> cellSst(book.sheets.size());
     std::vector<std::vector<RowInfo>> sheetRows(book.sheets.size());
-    size_t bytes = size_t(1) << 20;
+    size_t bytes = size_t(1) << 20, textBytes = 0;
     for (size_t s = 0; s < book.sheets.size(); ++s) {
         std::vector<RowInfo> &rows = sheetRows[s];
         cells.forEach(s, 0, kXlsMaxRows - 1, [&](const CellView &c) {
@@ -320,6 +345,7 @@ bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &r
             if (added) {
                 sst.push_back(cellText(c.text));
                 bytes += 8 + sst.back().size() * 2;
+                textBytes += 8 + sst.back().size() * 2;
             }
             cellSst[s].push_back(k);
         });
@@ -336,10 +362,10 @@ bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &r
         xlsNames = std::move(kept);
     }
 
-    Out o;
     // Room for the whole stream and the container around it (a sector
-    // table entry per 512 bytes, the header), so that it never moves.
-    o.buf.reserve(bytes + bytes / 64);
+    // table entry per 512 bytes, the header), so that it never moves; with a
+    // file, for the globals and a piece of the sheets.
+    o.buf.reserve(o.file ? std::min(bytes, textBytes + (size_t(3) << 20)) : bytes + bytes / 64);
     // --- globals ---
     putBof(o, 0x0005);
     o.simple(rec::CodePage, {1200});
@@ -585,13 +611,14 @@ bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &r
         o.end(at);
     }
     o.simple(rec::Eof, {});
+    o.keep = o.buf.size();
 
     // --- sheets ---
     const uint16_t defaultXf = 15;
     auto xfOf = [&](uint32_t look) { return uint16_t(look < xfs.size() ? 15 + look : defaultXf); };
     for (size_t s = 0; s < book.sheets.size(); ++s) {
         const BookSheet &bs = book.sheets[s];
-        const uint32_t pos = uint32_t(o.buf.size());
+        const uint32_t pos = uint32_t(o.pos());
         for (int k = 0; k < 4; ++k)
             o.buf[sheetPosAt[s] + size_t(k)] = uint8_t(pos >> (8 * k));
         putBof(o, 0x0010);
@@ -770,6 +797,7 @@ bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &r
                 }
             });
             rowIt = blockEnd;
+            o.mayFlush();
         }
         {
             size_t at = o.begin(rec::Window2);
@@ -811,9 +839,47 @@ bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &r
         }
         o.simple(rec::Eof, {});
     }
+    return true;
+}
+
+} // namespace
+
+bool writeXls(const Book &book, const CellSource &cells, std::vector<uint8_t> &result, std::string &error)
+{
+    result.clear();
+    Out o;
+    if (!produce(book, cells, o, error))
+        return false;
     std::vector<cfb::Stream> streams;
     streams.push_back(cfb::Stream{"Workbook", std::move(o.buf)});
     result = cfb::write(std::move(streams));
+    return true;
+}
+
+bool writeXlsFile(const Book &book, const CellSource &cells, const std::string &path, std::string &error)
+{
+    AtomicFile file(path);
+    if (!file.open()) {
+        error = file.error();
+        return false;
+    }
+    Out o;
+    o.file = &file;
+    if (!produce(book, cells, o, error))
+        return false;
+    o.mayFlush(true);
+    // The frame around the stream, the zeros up to its last sector's end
+    // included, and the globals with their sheet positions.
+    const size_t size = o.pos();
+    const cfb::Frame frame = cfb::frame({{"Workbook", size}});
+    const uint64_t end = frame.offsets[0] + size;
+    std::vector<uint8_t> tail(size_t(frame.tailOffset - end), 0);
+    tail.insert(tail.end(), frame.tail.begin(), frame.tail.end());
+    if (o.failed || !file.writeAt(end, tail) || !file.writeAt(0, frame.header) ||
+        !file.writeAt(frame.offsets[0], o.buf) || !file.commit()) {
+        error = file.error();
+        return false;
+    }
     return true;
 }
 

@@ -14,10 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#include <sys/resource.h>
 
 using namespace grid;
 using namespace office_test;
@@ -35,6 +38,7 @@ public:
     }
     ~TempDir() { fs::remove_all(path_); }
     std::string file(const std::string &name) const { return (path_ / name).string(); }
+    const fs::path &path() const { return path_; }
 
 private:
     fs::path path_;
@@ -584,6 +588,26 @@ TEST(OfficeExport, LargeXlsWrittenInPiecesIsTheSameFile)
     // A folder that is not there: an error, and no file.
     EXPECT_FALSE(office::exportXls(wb, dir.file("none/big.xls"), &error));
     EXPECT_FALSE(error.empty());
+    // Writing stops after some pieces (the file may grow to 2 MB only): an
+    // error, the file before stays as it was, and no temporary file is left.
+    writeAll(dir.file("old.xls"), {'o', 'l', 'd'});
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 2 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    error.clear();
+    const bool written = office::exportXls(wb, dir.file("old.xls"), &error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signalBefore);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readAll(dir.file("old.xls")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 2u);   // big.xls and old.xls
 }
 
 // A zip entry deflated in pieces reads back as one.

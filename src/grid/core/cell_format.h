@@ -20,6 +20,7 @@ struct NumberLocale {
     std::string currencySymbol = "\xE2\x82\xBD";   // rouble sign
     bool currencyAfter = true;              // "1 234,50 ₽"
     static const NumberLocale &russian();
+    bool operator==(const NumberLocale &) const = default;
 };
 
 // 1 -> "A", 26 -> "Z", 27 -> "AA"; "" for numbers below 1.

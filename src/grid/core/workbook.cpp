@@ -391,12 +391,20 @@ std::string Workbook::storedText(int s, int c, int r) const
 
 std::string Workbook::displayText(int s, int c, int r) const
 {
-    CellValue v = value(s, c, r);
+    const CellValue v = value(s, c, r);
     if (v.kind == ValueKind::Empty)
         return {};
     if (v.kind == ValueKind::Error)
         return std::string(v.text);
-    const int type = cellType(s, c, r);
+    return displayText(s, c, r, v, cellType(s, c, r));
+}
+
+std::string Workbook::displayText(int s, int c, int r, const CellValue &v, int type) const
+{
+    if (v.kind == ValueKind::Empty)
+        return {};
+    if (v.kind == ValueKind::Error)
+        return std::string(v.text);
     if (v.kind == ValueKind::Bool)
         return cellTypeTraits(type).wordBooleans ? (v.number ? "True" : "False") : (v.number ? "1" : "0");
 

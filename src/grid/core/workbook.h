@@ -79,6 +79,9 @@ public:
     CellValue value(int s, int c, int r) const;
     std::string storedText(int s, int c, int r) const;   // member 195
     std::string displayText(int s, int c, int r) const;  // member -517
+    // The same for `v`, the value of the cell at s,c,r, of the cell type
+    // `type` (as cellType() gives it): for a caller that has both at hand.
+    std::string displayText(int s, int c, int r, const CellValue &v, int type) const;
     // The cell read as a number by its type, as formulas and the exports see
     // it: numbers, typed numbers of the number types, date cells as day
     // serials, time cells as day fractions, booleans as 0/1, and in cells of

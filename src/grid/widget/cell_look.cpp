@@ -4,6 +4,8 @@
 #include "grid/core/resolved_style.h"
 #include "grid/widget/grid_units.h"
 
+#include <cstring>
+
 namespace grid::widget {
 
 QFont toQFont(const FontSpec &f)
@@ -51,6 +53,29 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     for (int i = 0; i < 4; ++i)
         l.border[i] = st.border[i];
     return map_.emplace(k, std::move(l)).first->second;
+}
+
+QString LookCache::shownText(const Workbook &wb, int s, int c, int r, const Cell &cell, const CellLook &look)
+{
+    constexpr size_t kMaxShown = 20000;   // a few screens of cells
+    if (!(wb.locale() == shownLocale_)) {
+        shown_.clear();
+        shownLocale_ = wb.locale();
+    }
+    if (shown_.size() >= kMaxShown)
+        shown_.clear();
+    const CellValue v = cell.value();
+    uint64_t bits;
+    std::memcpy(&bits, &v.number, sizeof bits);
+    Shown &e = shown_[&cell];
+    if (e.look != &look || e.kind != v.kind || e.number != bits || e.text != v.text) {
+        e.look = &look;
+        e.kind = v.kind;
+        e.number = bits;
+        e.text.assign(v.text);
+        e.shown = QString::fromStdString(wb.displayText(s, c, r, v, look.cellType));
+    }
+    return e.shown;
 }
 
 } // namespace grid::widget

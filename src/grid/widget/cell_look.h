@@ -9,6 +9,8 @@
 
 #include <QColor>
 
+#include <cstdint>
+#include <string>
 #include <unordered_map>
 
 namespace grid::widget {
@@ -47,7 +49,12 @@ public:
     {
         map_.clear();
         texts_.clear();
+        shown_.clear();
     }
+    // The text the cell at s,c,r (`cell`, of the look `look`) shows, kept
+    // from earlier paints while its value, its look and the workbook's
+    // number settings stay the same: a repaint does not format it again.
+    QString shownText(const Workbook &wb, int s, int c, int r, const Cell &cell, const CellLook &look);
     // The text laid out once in the look's font; repaints of the same cells
     // draw the prepared glyphs. Bounded: the cache is dropped when full.
     const TextRun &textRun(const CellLook &look, const QString &text) { return texts_.run(look, text); }
@@ -68,6 +75,18 @@ private:
     std::unordered_map<StyleKey, CellLook, StyleKey::Hash> map_;
     render::TextCache texts_;
     size_t styleCount_ = 0;
+    // Keyed by the cell's place in memory only to find the entry: what is
+    // shown depends on the value and the look, which the entry keeps and
+    // compares (looks live until clear(), which empties this too).
+    struct Shown {
+        const CellLook *look = nullptr;
+        ValueKind kind = ValueKind::Empty;
+        uint64_t number = 0;   // the value's bits
+        std::string text;
+        QString shown;
+    };
+    std::unordered_map<const Cell *, Shown> shown_;
+    NumberLocale shownLocale_;
 };
 
 QFont toQFont(const FontSpec &f);

@@ -323,7 +323,7 @@ private:
                     continue;
                 }
                 QRect clip = area;
-                QString text = QString::fromStdString(wb_.displayText(s_, cs.index, rs.index));
+                QString text = looks_.shownText(wb_, s_, cs.index, rs.index, *cell, l);
                 if (overflow && render::runsIntoNeighbours(cell->kind(), l.cellType, l.wordWrap, l.orientation) &&
                     ((j + 1 < nc() && emptyAt(i, j + 1)) || (j > 0 && emptyAt(i, j - 1))))
                     clip = overflowClip(i, j, area, l, rs.index, looks_.textRun(l, text).width);

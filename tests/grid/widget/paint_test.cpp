@@ -8,6 +8,8 @@
 
 #include <QScrollBar>
 
+#include <functional>
+
 using namespace grid;
 using namespace grid::widget;
 using namespace grid::test;
@@ -442,4 +444,37 @@ TEST_F(WidgetFixture, CellMarksFrameCellsOfTheDisplayedSheetOnly)
     grid->setCellMarks({}, mark);
     img = grid->viewport()->grab().toImage();
     EXPECT_NE(img.pixelColor(one.center().x(), one.top() + 1), mark);
+}
+
+// Repaints reuse the texts shown before; a change of the value (to a text of
+// the same length too), of the cell's format or of the number settings shows
+// at once, as a paint from nothing shows it.
+TEST_F(WidgetFixture, RepaintShowsChangedValuesAndFormats)
+{
+    wb().setValue(s(), 1, 1, CellValue::ofText("Один"));
+    wb().setValue(s(), 1, 2, CellValue::ofNumber(12.5));
+    wb().setValue(s(), 1, 3, CellValue::ofNumber(0.25));
+    struct Change {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"text of the same length", [&] { wb().setValue(s(), 1, 1, CellValue::ofText("Семь")); }},
+        {"number", [&] { wb().setValue(s(), 1, 2, CellValue::ofNumber(17.5)); }},
+        {"cell type", [&] { wb().setCellSetting(s(), Rect::cell(1, 3), member::CellType, Variant(int64_t(celltype::Percent))); }},
+        {"decimal separator", [&] {
+             NumberLocale loc = wb().locale();
+             loc.decimalSep = ".";
+             wb().setLocale(loc);
+         }},
+    };
+    for (const Change &c : changes) {
+        const QImage before = render();
+        c.apply();
+        const QImage repainted = render();
+        grid->clearPaintCaches();
+        const QImage fresh = render();
+        EXPECT_TRUE(repainted == fresh) << c.name;
+        EXPECT_FALSE(repainted == before) << c.name;
+    }
 }

@@ -617,9 +617,15 @@ void paintGrid(QPainter &p, const Workbook &wb, int s, const GridGeometry &g, Lo
     const Sheet &sh = wb.sheet(s);
     p.save();
     p.setClipRect(dirty);
-    // The area beyond the sheet's last column and row.
-    p.fillRect(dirty, units::toQColor(wb.setting(member::GrayAreaColor).toInt(), QColor(128, 128, 128)));
     std::vector<Pane> panes = panesOf(g);
+    // The area beyond the sheet's last column and row (and under the
+    // headers, which paint over it): the panes paint every pixel of theirs.
+    QRegion gray(dirty);
+    for (const Pane &pane : panes)
+        gray -= pane.clip;
+    const QColor grayColor = units::toQColor(wb.setting(member::GrayAreaColor).toInt(), QColor(128, 128, 128));
+    for (const QRect &r : gray)
+        p.fillRect(r, grayColor);
     for (const Pane &pane : panes) {
         if (!pane.clip.intersects(dirty))
             continue;

@@ -135,6 +135,7 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     run.glyphs.setStrikeOut(font.font.strikeOut());
     run.ascent = font.fm->ascent();
     run.width = int(std::ceil(x));
+    run.advance = x;
     if (ink) {
         // A row to spare on either side for anti-aliasing and rounding.
         run.inkTop = int(std::floor(run.ascent + inkTop)) - 1;

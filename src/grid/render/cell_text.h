@@ -76,6 +76,7 @@ struct TextRun {
     QStaticText laidOut;         // otherwise
     qreal ascent = 0;
     int width = 0;               // device pixels, rounded up
+    qreal advance = 0;           // the exact width (fast path only)
     // Rows of the glyphs' ink, from the top of the line (fast path only;
     // inkTop > inkBottom when unknown).
     int inkTop = 0, inkBottom = -1;

@@ -78,4 +78,14 @@ QString LookCache::shownText(const Workbook &wb, int s, int c, int r, const Cell
     return e.shown;
 }
 
+const render::CellFont &LookCache::headerFont(const QFont &font)
+{
+    if (!header_.fm || header_.font != font) {
+        // Laid-out labels of the font before are keyed by this same font.
+        texts_.clear();
+        render::setCellFont(header_, font);
+    }
+    return header_;
+}
+
 } // namespace grid::widget

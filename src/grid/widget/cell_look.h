@@ -55,6 +55,9 @@ public:
     // from earlier paints while its value, its look and the workbook's
     // number settings stay the same: a repaint does not format it again.
     QString shownText(const Workbook &wb, int s, int c, int r, const Cell &cell, const CellLook &look);
+    // The headers' font on the device painted: their labels are laid out
+    // once, as the cells' texts are.
+    const render::CellFont &headerFont(const QFont &font);
     // The text laid out once in the look's font; repaints of the same cells
     // draw the prepared glyphs. Bounded: the cache is dropped when full.
     const TextRun &textRun(const CellLook &look, const QString &text) { return texts_.run(look, text); }
@@ -86,6 +89,7 @@ private:
         QString shown;
     };
     std::unordered_map<const Cell *, Shown> shown_;
+    render::CellFont header_;
     NumberLocale shownLocale_;
 };
 

@@ -541,11 +541,13 @@ void paintSelection(QPainter &p, const GridGeometry &g, const std::vector<Pane> 
     }
 }
 
-void paintHeaders(QPainter &p, const GridGeometry &g, const Sheet &sh, const QRect &dirty)
+void paintHeaders(QPainter &p, const GridGeometry &g, const Sheet &sh, LookCache &looks, const QRect &dirty)
 {
     QFont f("Arial");
     f.setPointSizeF(9);
     p.setFont(f);
+    const render::CellFont &font = looks.headerFont(p.font());
+    const qreal lineHeight = font.fm->ascent() + font.fm->descent();
     const int colContent = int(sh.setting(member::ColHeaderContent).toInt());
     const int rowContent = int(sh.setting(member::RowHeaderContent).toInt());
     const int labelRow = int(sh.setting(member::ColHeaderLabelRow).toInt());
@@ -571,7 +573,16 @@ void paintHeaders(QPainter &p, const GridGeometry &g, const Sheet &sh, const QRe
         p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         if (!text.isEmpty()) {
             p.setPen(kHeaderText);
-            p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter, text);
+            const QRect box = r.adjusted(2, 0, -2, 0);
+            const render::TextRun &run = looks.texts().run(font, text);
+            if (run.glyphs.isEmpty() || run.width > box.width() || lineHeight > box.height()) {
+                p.drawText(box, Qt::AlignCenter, text);   // cut at the box, or not a simple text
+                return;
+            }
+            // Centred in the box as Qt centres a line.
+            const QPointF at(box.left() + (box.width() - run.advance) / 2,
+                             box.top() + (box.height() - lineHeight) / 2 + run.ascent);
+            p.drawGlyphRun(at, run.glyphs);
         }
     };
     if (g.headerHeight() > 0) {
@@ -652,7 +663,7 @@ void paintGrid(QPainter &p, const Workbook &wb, int s, const GridGeometry &g, Lo
         p.drawLine(g.frozenRight() - 1, g.cellsTop(), g.frozenRight() - 1, g.cellsBottom() - 1);
     if (g.frozenRowCount() > 0 && g.frozenRowSections() > 0)
         p.drawLine(g.cellsLeft(), g.frozenBottom() - 1, g.cellsRight() - 1, g.frozenBottom() - 1);
-    paintHeaders(p, g, sh, dirty);
+    paintHeaders(p, g, sh, looks, dirty);
     p.restore();
 }
 

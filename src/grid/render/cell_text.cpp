@@ -209,7 +209,8 @@ void TextRun::draw(QPainter &p, const CellFont &font, int x, int y) const
         return;
     }
     useFont(p, font.font);
-    p.drawStaticText(x, y, laidOut);
+    if (laidOut)
+        p.drawStaticText(x, y, *laidOut);
 }
 
 const QGlyphRun &TextRun::glyphsBetween(const CellFont &font, int left, int right) const
@@ -263,11 +264,11 @@ const TextRun &TextCache::run(const CellFont &font, const QString &text)
         texts_.clear();
     TextRun run;
     if (!glyphsOf(font, text, run)) {
-        run.laidOut.setText(text);
-        run.laidOut.setTextFormat(Qt::PlainText);
-        run.laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-        run.laidOut.prepare(QTransform(), font.font);
-        run.width = int(std::ceil(run.laidOut.size().width()));
+        QStaticText &laidOut = run.laidOut.emplace(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), font.font);
+        run.width = int(std::ceil(laidOut.size().width()));
     }
     return texts_.emplace(std::move(k), std::move(run)).first->second;
 }

@@ -73,7 +73,9 @@ void setCellFont(CellFont &f, const QFont &font);
 // characters from fallback fonts) is laid out by Qt's text engine.
 struct TextRun {
     QGlyphRun glyphs;            // the fast path, when not empty
-    QStaticText laidOut;         // otherwise
+    // Otherwise; made only then, as an empty one already costs an
+    // allocation with a font in it.
+    std::optional<QStaticText> laidOut;
     qreal ascent = 0;
     int width = 0;               // device pixels, rounded up
     qreal advance = 0;           // the exact width (fast path only)

@@ -225,10 +225,9 @@ private:
                 return;
         }
         if (text.isNull()) {
-            std::string t = wb_.displayText(s_, c, r);
-            if (t.empty())
+            if (!cell)
                 return;
-            text = QString::fromStdString(t);
+            text = looks_.shownText(wb_, s_, c, r, *cell, l);
         }
         if (text.isEmpty())
             return;
@@ -384,7 +383,7 @@ private:
         const int srcW = g_.colWidthPx(c);
         if (srcW <= 0)
             return;
-        const QString text = QString::fromStdString(wb_.displayText(s_, c, r));
+        const QString text = looks_.shownText(wb_, s_, c, r, *src, l);
         const int width = looks_.textRun(l, text).width;
         // Width of the (empty) columns between the cell and the pane; beyond
         // the text's own width nothing can reach the pane.

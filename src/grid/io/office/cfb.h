@@ -64,6 +64,8 @@ private:
 // copy of a big workbook stream): pass the streams by move.
 std::vector<uint8_t> write(std::vector<Stream> streams);
 
+inline constexpr size_t kHeaderSize = 512;   // the first stream starts here
+
 // What write() puts around the streams' bytes, for streams of these names
 // and sizes: the header (the file's first 512 bytes), where each stream
 // starts (one run of sectors each, in this order, from just after the
@@ -71,7 +73,6 @@ std::vector<uint8_t> write(std::vector<Stream> streams);
 // directory and the allocation tables). The bytes between a stream's end and
 // the next sector boundary are zeros. A writer can put the streams' bytes in
 // place as it produces them and the frame around them at the end.
-inline constexpr size_t kHeaderSize = 512;   // the first stream starts here
 struct Frame {
     std::vector<uint8_t> header;
     std::vector<uint64_t> offsets;

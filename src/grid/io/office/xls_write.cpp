@@ -2,11 +2,11 @@
 // sheet list, shared strings) followed by one substream per sheet, packed into
 // a compound file as the "Workbook" stream.
 
+#include "grid/core/file_util.h"
 #include "grid/io/office/cfb.h"
 #include "grid/io/office/xls.h"
 #include "grid/io/office/xls_biff.h"
 #include "grid/io/office/xls_formula.h"
-#include "grid/core/file_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +27,7 @@ public:
     std::vector<uint8_t> buf;
     AtomicFile *file = nullptr;
     size_t keep = SIZE_MAX;   // set when the globals are complete
-    size_t flushed = 0;       // bytes after `keep` already in the file
-    bool failed = false;
+    size_t flushed = 0;       // bytes after `keep` handed to the file
     // The stream position of the next byte.
     size_t pos() const { return flushed + buf.size(); }
     void mayFlush(bool all = false)
@@ -37,8 +36,8 @@ public:
         if (!file || keep > buf.size() || (buf.size() - keep < kPiece && !all))
             return;
         const std::span<const uint8_t> piece(buf.data() + keep, buf.size() - keep);
-        if (!file->writeAt(cfb::kHeaderSize + keep + flushed, piece))
-            failed = true;
+        // A failed write is kept by the file: every later one fails too.
+        file->writeAt(cfb::kHeaderSize + keep + flushed, piece);
         flushed += piece.size();
         buf.resize(keep);
     }
@@ -875,7 +874,7 @@ bool writeXlsFile(const Book &book, const CellSource &cells, const std::string &
     const uint64_t end = frame.offsets[0] + size;
     std::vector<uint8_t> tail(size_t(frame.tailOffset - end), 0);
     tail.insert(tail.end(), frame.tail.begin(), frame.tail.end());
-    if (o.failed || !file.writeAt(end, tail) || !file.writeAt(0, frame.header) ||
+    if (!file.writeAt(end, tail) || !file.writeAt(0, frame.header) ||
         !file.writeAt(frame.offsets[0], o.buf) || !file.commit()) {
         error = file.error();
         return false;

@@ -29,8 +29,8 @@ void setCellFont(CellFont &f, const QFont &font)
 {
     f.font = font;
     f.fm.emplace(font);
+    f.ascent = f.fm->ascent();
     f.raw.reset();
-    f.glyphBoxes.clear();
     f.glyphOfChar.clear();
     f.advanceOfPair.clear();
 }
@@ -59,14 +59,6 @@ bool simpleText(const QString &text)
     return true;
 }
 
-const QRectF &glyphBox(const CellFont &font, quint32 glyph)
-{
-    auto box = font.glyphBoxes.find(glyph);
-    if (box == font.glyphBoxes.end())
-        box = font.glyphBoxes.emplace(glyph, font.raw->boundingRect(glyph)).first;
-    return box->second;
-}
-
 bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
 {
     if (text.isEmpty() || !simpleText(text))
@@ -82,25 +74,11 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     constexpr size_t kPages = 0x22;   // beyond every character of a simple text
     if (font.glyphOfChar.empty())
         font.glyphOfChar.resize(kPages);
-    QList<quint32> indexes(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (size_t(u >> 8) >= kPages)
-            return false;
-        std::vector<quint32> &page = font.glyphOfChar[u >> 8];
-        if (page.empty())
-            page.assign(256, kUnknown);
-        quint32 &g = page[u & 0xFF];
-        if (g == kUnknown) {
-            int n = 1;
-            const QChar ch = text[i];
-            if (!raw.glyphIndexesForChars(&ch, 1, &g, &n) || n != 1)
-                g = 0;
-        }
-        if (g == 0)
-            return false;   // the character comes from a fallback font
-        indexes[i] = g;
-    }
+    const qsizetype n = text.size();
+    QList<quint32> indexes(n);
+    QList<QPointF> positions(n);
+    quint32 *indexAt = indexes.data();
+    QPointF *positionAt = positions.data();
     // A glyph's advance depends on the glyph after it only (kerning pairs).
     auto advance = [&](quint32 g, quint32 next) {
         const quint64 key = (quint64(g) << 32) | next;
@@ -113,19 +91,58 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
         }
         return it->second;
     };
-    QList<QPointF> positions;
-    positions.reserve(indexes.size());
+    const CellFont::CharGlyph *glyphs[2] = {nullptr, nullptr};   // of this character and the one before
+    auto glyphOf = [&](qsizetype i) -> const CellFont::CharGlyph * {
+        const char16_t u = text[i].unicode();
+        if (size_t(u >> 8) >= kPages)
+            return nullptr;
+        std::vector<CellFont::CharGlyph> &page = font.glyphOfChar[u >> 8];
+        if (page.empty())
+            page.resize(256);
+        CellFont::CharGlyph &e = page[u & 0xFF];
+        if (e.glyph == kUnknown) {
+            int count = 1;
+            const QChar ch = text[i];
+            quint32 g = 0;
+            if (!raw.glyphIndexesForChars(&ch, 1, &g, &count) || count != 1)
+                g = 0;
+            e.glyph = g;
+            if (g != 0) {
+                const QRectF b = raw.boundingRect(g);
+                if (!b.isEmpty()) {
+                    e.left = b.left();
+                    e.right = b.right();
+                    e.top = b.top();
+                    e.bottom = b.bottom();
+                }
+                auto &inks = font.inkOfGlyph;
+                if (inks.size() <= g >> 8)
+                    inks.resize((g >> 8) + 1);
+                if (inks[g >> 8].empty())
+                    inks[g >> 8].resize(256);
+                inks[g >> 8][g & 0xFF] = {e.left, e.right};
+            }
+        }
+        // Glyph 0: the character comes from a fallback font.
+        return e.glyph == 0 ? nullptr : &e;
+    };
     qreal x = 0;
     qreal inkTop = 0, inkBottom = 0;
     bool ink = false;
-    for (qsizetype i = 0; i < indexes.size(); ++i) {
-        positions.append(QPointF(x, 0));
-        x += advance(indexes[i], i + 1 < indexes.size() ? indexes[i + 1] : kUnknown);
-        const QRectF &b = glyphBox(font, indexes[i]);
-        if (b.isEmpty())
-            continue;
-        inkTop = ink ? std::min(inkTop, b.top()) : b.top();
-        inkBottom = ink ? std::max(inkBottom, b.bottom()) : b.bottom();
+    if (!(glyphs[1] = glyphOf(0)))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        glyphs[0] = glyphs[1];
+        if (i + 1 < n && !(glyphs[1] = glyphOf(i + 1)))
+            return false;
+        const CellFont::CharGlyph &e = *glyphs[0];
+        indexAt[i] = e.glyph;
+        positionAt[i] = QPointF(x, 0);
+        x += advance(e.glyph, i + 1 < n ? glyphs[1]->glyph : kUnknown);
+        if (e.left > e.right)
+            continue;   // no ink
+        inkTop = ink ? std::min(inkTop, e.top) : e.top;
+        inkBottom = ink ? std::max(inkBottom, e.bottom) : e.bottom;
         ink = true;
     }
     run.glyphs.setRawFont(raw);
@@ -133,7 +150,9 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     run.glyphs.setPositions(positions);
     run.glyphs.setUnderline(font.font.underline());
     run.glyphs.setStrikeOut(font.font.strikeOut());
-    run.ascent = font.fm->ascent();
+    run.indexes = std::move(indexes);
+    run.positions = std::move(positions);
+    run.ascent = font.ascent;
     run.width = int(std::ceil(x));
     run.advance = x;
     if (ink) {
@@ -213,44 +232,57 @@ void TextRun::draw(QPainter &p, const CellFont &font, int x, int y) const
         p.drawStaticText(x, y, *laidOut);
 }
 
-const QGlyphRun &TextRun::glyphsBetween(const CellFont &font, int left, int right) const
+GlyphParts::Part GlyphParts::keep(const CellFont &font, const TextRun &run, int left, int right)
 {
-    if (glyphs.isEmpty() || glyphs.underline() || glyphs.strikeOut() || glyphs.overline() || !font.raw)
-        return glyphs;
-    if (cut_.uses == 0 || cut_.left != left || cut_.right != right) {
-        cut_.uses = 1;
-        cut_.left = left;
-        cut_.right = right;
-        return glyphs;
+    Part part{&font, qsizetype(indexes_.size()), 0, run.glyphs.underline(), run.glyphs.strikeOut()};
+    const qsizetype n = run.indexes.size();
+    const quint32 *glyph = run.indexes.constData();
+    const QPointF *at = run.positions.constData();
+    if (part.underline || part.strikeOut) {
+        indexes_.insert(indexes_.end(), glyph, glyph + n);
+        positions_.insert(positions_.end(), at, at + n);
+        part.count = n;
+        return part;
     }
-    if (cut_.uses == 2)
-        return cut_.glyphs;
-    const QList<quint32> indexes = glyphs.glyphIndexes();
-    const QList<QPointF> positions = glyphs.positions();
-    QList<quint32> keptIndexes;
-    QList<QPointF> keptPositions;
-    for (qsizetype i = 0; i < indexes.size(); ++i) {
-        const QRectF &b = glyphBox(font, indexes[i]);
-        if (b.isEmpty())
+    const size_t base = indexes_.size();
+    indexes_.resize(base + size_t(n));
+    positions_.resize(base + size_t(n));
+    quint32 *keptGlyph = indexes_.data() + base;
+    QPointF *keptAt = positions_.data() + base;
+    for (qsizetype i = 0; i < n; ++i) {
+        const quint32 g = glyph[i];
+        // Every glyph of a run was asked of the font, so its box is known.
+        const auto [boxLeft, boxRight] = font.inkOfGlyph[g >> 8][g & 0xFF];
+        if (boxLeft > boxRight)
             continue;   // no ink
         // Two pixels to spare: a glyph's bitmap at a subpixel position and
         // its anti-aliasing reach a little beyond its box.
-        const qreal x0 = positions[i].x() + b.left(), x1 = positions[i].x() + b.right();
+        const qreal x0 = at[i].x() + boxLeft, x1 = at[i].x() + boxRight;
         if (x1 + 2 < left || x0 - 2 > right + 1)
             continue;
-        keptIndexes.append(indexes[i]);
-        keptPositions.append(positions[i]);
+        keptGlyph[part.count] = g;
+        keptAt[part.count] = at[i];
+        ++part.count;
     }
-    cut_.uses = 2;
-    if (keptIndexes.size() == indexes.size()) {
-        cut_.glyphs = glyphs;
-    } else {
-        cut_.glyphs = QGlyphRun();
-        cut_.glyphs.setRawFont(glyphs.rawFont());
-        cut_.glyphs.setGlyphIndexes(keptIndexes);
-        cut_.glyphs.setPositions(keptPositions);
+    indexes_.resize(base + size_t(part.count));
+    positions_.resize(base + size_t(part.count));
+    return part;
+}
+
+void GlyphParts::draw(QPainter &p, const Part &part, const QPointF &at)
+{
+    if (part.count == 0 || !part.font->raw)
+        return;
+    if (font_ != part.font) {
+        run_.setRawFont(*part.font->raw);
+        font_ = part.font;
     }
-    return cut_.glyphs;
+    if (underline_ != part.underline)
+        run_.setUnderline(underline_ = part.underline);
+    if (strikeOut_ != part.strikeOut)
+        run_.setStrikeOut(strikeOut_ = part.strikeOut);
+    run_.setRawData(indexes_.data() + part.first, positions_.data() + part.first, int(part.count));
+    p.drawGlyphRun(at, run_);
 }
 
 const TextRun &TextCache::run(const CellFont &font, const QString &text)
@@ -262,7 +294,8 @@ const TextRun &TextCache::run(const CellFont &font, const QString &text)
         return it->second;
     if (texts_.size() >= kMaxTexts)
         texts_.clear();
-    TextRun run;
+    // Made in its place: a run is not copied.
+    TextRun &run = texts_.try_emplace(std::move(k)).first->second;
     if (!glyphsOf(font, text, run)) {
         QStaticText &laidOut = run.laidOut.emplace(text);
         laidOut.setTextFormat(Qt::PlainText);
@@ -270,7 +303,7 @@ const TextRun &TextCache::run(const CellFont &font, const QString &text)
         laidOut.prepare(QTransform(), font.font);
         run.width = int(std::ceil(laidOut.size().width()));
     }
-    return texts_.emplace(std::move(k), std::move(run)).first->second;
+    return run;
 }
 
 const CellFont &TextCache::font(const FontSpec &spec, double pixelsPerPoint, const QPaintDevice *device)
@@ -350,9 +383,11 @@ void drawCutLine(QPainter &p, const CellFont &font, const PlacedLine &line, cons
     const TextRun &run = *line.run;
     if (run.glyphs.isEmpty())
         run.draw(p, font, line.x, line.y);
-    else
-        p.drawGlyphRun(QPointF(line.x, line.y + run.ascent),
-                       run.glyphsBetween(font, shown.left() - line.x, shown.right() - line.x));
+    else {
+        GlyphParts parts;
+        parts.draw(p, parts.keep(font, run, shown.left() - line.x, shown.right() - line.x),
+                   QPointF(line.x, line.y + run.ascent));
+    }
     p.restore();
 }
 

@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QList>
 #include <QRawFont>
 #include <QRect>
 #include <QStaticText>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -45,18 +47,24 @@ inline int devicePixels(double reference, double scale) { return int(std::lround
 struct CellFont {
     QFont font;
     std::optional<QFontMetrics> fm;
+    qreal ascent = 0;   // fm->ascent(), asked once
     // The font's glyphs for the text fast path (made on first use); invalid
     // when the font has none to offer.
     mutable std::optional<QRawFont> raw;
-    // Each glyph's box around its origin on the baseline, as its bitmap
-    // covers it (empty for a space), asked of the font once per glyph.
-    mutable std::unordered_map<quint32, QRectF> glyphBoxes;
-    // The font's glyph of each character and the advance of each glyph
-    // followed by another (kerned) or by nothing, asked of the font once
-    // each: a character and a pair of glyphs recur in text after text.
-    // Kept in pages of 256 characters made when first used, as a text uses
-    // few of them (Latin, Cyrillic, punctuation) and every look has a font.
-    mutable std::vector<std::vector<quint32>> glyphOfChar;
+    // The font's glyph of each character, with the box its bitmap covers
+    // around its origin on the baseline, asked of the font once per
+    // character; and the columns of each glyph's box by glyph. Both kept in
+    // pages of 256 made when first used, as a text uses few characters
+    // (Latin, Cyrillic, punctuation). A box with left > right: a glyph
+    // without ink, as a space.
+    struct CharGlyph {
+        quint32 glyph = 0xFFFFFFFF;   // not asked yet
+        qreal left = 0, right = -1, top = 0, bottom = 0;
+    };
+    mutable std::vector<std::vector<CharGlyph>> glyphOfChar;
+    mutable std::vector<std::vector<std::pair<qreal, qreal>>> inkOfGlyph;
+    // The advance of each glyph followed by another (kerned) or by nothing,
+    // asked of the font once each: a pair of glyphs recurs in text after text.
     mutable std::unordered_map<quint64, qreal> advanceOfPair;
 };
 
@@ -73,6 +81,9 @@ void setCellFont(CellFont &f, const QFont &font);
 // characters from fallback fonts) is laid out by Qt's text engine.
 struct TextRun {
     QGlyphRun glyphs;            // the fast path, when not empty
+    // Its glyphs and their places (shared with `glyphs`).
+    QList<quint32> indexes;
+    QList<QPointF> positions;
     // Otherwise; made only then, as an empty one already costs an
     // allocation with a font in it.
     std::optional<QStaticText> laidOut;
@@ -84,20 +95,39 @@ struct TextRun {
     int inkTop = 0, inkBottom = -1;
     // (x, y): top left of the line.
     void draw(QPainter &p, const CellFont &font, int x, int y) const;
-    // The fast path's glyphs that can show between device columns `left`
-    // and `right` (counted from the line's start): the run without the
-    // glyphs wholly outside, which a clip would hide anyway. Made on the
-    // second call with the same columns (a run drawn once, as in a first
-    // paint, is not worth it) and kept. The whole run otherwise, and when it
-    // draws lines (underline, strike-out) whose length follows its glyphs.
-    const QGlyphRun &glyphsBetween(const CellFont &font, int left, int right) const;
+};
+
+// Parts of fast-path runs: the glyphs of a run that can show between two
+// device columns, kept in arrays of its own (the glyphs wholly outside,
+// which a clip would hide anyway, and those without ink are left out), and
+// drawn through one glyph run that points into those arrays, so that no
+// glyph run is made per text. Made for one paint: the fonts it draws with
+// must outlive it.
+class GlyphParts {
+public:
+    struct Part {
+        const CellFont *font = nullptr;
+        qsizetype first = 0, count = 0;
+        bool underline = false, strikeOut = false;
+    };
+    // The glyphs of `run` (of `font`) that can show between `left` and
+    // `right`, counted from the line's start. The whole run when it draws
+    // lines (underline, strike-out) whose length follows its glyphs.
+    Part keep(const CellFont &font, const TextRun &run, int left, int right);
+    // Draws a part kept since the last clear() with its baseline starting at `at`.
+    void draw(QPainter &p, const Part &part, const QPointF &at);
+    void clear()
+    {
+        indexes_.clear();
+        positions_.clear();
+    }
 
 private:
-    mutable struct {
-        int uses = 0;   // of these columns: 1 asked once, 2 made
-        int left = 0, right = 0;
-        QGlyphRun glyphs;
-    } cut_;
+    std::vector<quint32> indexes_;
+    std::vector<QPointF> positions_;
+    QGlyphRun run_;
+    const CellFont *font_ = nullptr;
+    bool underline_ = false, strikeOut_ = false;   // as set on run_
 };
 
 // Laid-out texts by font and text, and fonts by their spec and device for
@@ -107,11 +137,13 @@ class TextCache {
 public:
     const TextRun &run(const CellFont &font, const QString &text);
     const CellFont &font(const FontSpec &spec, double pixelsPerPoint, const QPaintDevice *device);
+    // Fonts handed out stay valid until clear(); clearTexts() keeps them.
     void clear()
     {
         texts_.clear();
         fonts_.clear();
     }
+    void clearTexts() { texts_.clear(); }
     size_t textCount() const { return texts_.size(); }
 
 private:

@@ -897,7 +897,7 @@ void TGridControl::showTip(const QPoint &pos, const QPoint &global)
     if (auto m = sheet().merges().find(c, r))
         area = *m;
     const QRect cell = g.areaRect(area);
-    if (text.isEmpty() || QFontMetrics(l.font).horizontalAdvance(text) <= cell.width() - 6) {
+    if (text.isEmpty() || l.font->fm->horizontalAdvance(text) <= cell.width() - 6) {
         hideTextTip();
         return;
     }

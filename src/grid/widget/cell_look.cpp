@@ -38,7 +38,7 @@ const CellLook &LookCache::look(const Workbook &wb, StyleId cell, StyleId row, S
     l.back = units::toQColor(st.backColor, Qt::white);
     l.backSet = st.backSet;
     l.fontSpec = st.fontSpec;
-    render::setCellFont(l, toQFont(l.fontSpec));
+    l.font = &texts_.font(l.fontSpec, 96.0 / 72.0, nullptr);
     l.fore = units::toQColor(int64_t(l.fontSpec.color), Qt::black);
     l.hAlign = st.hAlign;
     l.vAlign = st.vAlign;
@@ -82,7 +82,7 @@ const render::CellFont &LookCache::headerFont(const QFont &font)
 {
     if (!header_.fm || header_.font != font) {
         // Laid-out labels of the font before are keyed by this same font.
-        texts_.clear();
+        texts_.clearTexts();
         render::setCellFont(header_, font);
     }
     return header_;

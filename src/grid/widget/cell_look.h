@@ -15,9 +15,11 @@
 
 namespace grid::widget {
 
-// The look's font (`font`, `fm` and the glyphs of the text fast path) is a
-// render::CellFont, so the screen lays texts out with the code paper uses.
-struct CellLook : render::CellFont {
+// The look's font (with its metrics and the glyphs of the text fast path) is
+// a render::CellFont, so the screen lays texts out with the code paper uses;
+// looks with the same font share it.
+struct CellLook {
+    const render::CellFont *font = nullptr;
     QColor back;                 // white when no level sets one
     bool backSet = false;        // some level sets the background
     QColor fore;
@@ -60,7 +62,7 @@ public:
     const render::CellFont &headerFont(const QFont &font);
     // The text laid out once in the look's font; repaints of the same cells
     // draw the prepared glyphs. Bounded: the cache is dropped when full.
-    const TextRun &textRun(const CellLook &look, const QString &text) { return texts_.run(look, text); }
+    const TextRun &textRun(const CellLook &look, const QString &text) { return texts_.run(*look.font, text); }
     render::TextCache &texts() { return texts_; }
     size_t size() const { return map_.size(); }
     // Called between paints, when no look is referred to: a cache grown past

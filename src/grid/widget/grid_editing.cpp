@@ -69,7 +69,7 @@ bool TGridControl::startEditing(const QString &typed, bool replace)
     editSheet_ = s;
     editByTyping_ = !typed.isEmpty();
     const CellLook &l = looks_.look(wb, s, c, r);
-    editor_->setLook(l.font, l.back, l.fore);
+    editor_->setLook(l.font->font, l.back, l.fore);
     QString current;
     std::string_view f = wb.formula(s, c, r);
     if (!f.empty())

@@ -236,16 +236,16 @@ private:
         const render::TextFlow flow = l.flow();
         if (flow.orientation != 0 || flow.wordWrap) {
             usePen(fore);
-            render::drawCellText(p_, looks_.texts(), l, flow, area, clip, pane_.clip, std::move(text), number, 1.0);
+            render::drawCellText(p_, looks_.texts(), *l.font, flow, area, clip, pane_.clip, std::move(text), number, 1.0);
             return;
         }
         const std::optional<render::PlacedLine> line =
-            render::placeLine(looks_.texts(), l, flow, area, clip, std::move(text), number, 1.0);
+            render::placeLine(looks_.texts(), *l.font, flow, area, clip, std::move(text), number, 1.0);
         if (!line)
             return;
         if (!line->clipped) {
             usePen(fore);
-            line->run->draw(p_, l, line->x, line->y);
+            line->run->draw(p_, *l.font, line->x, line->y);
             return;
         }
         // A text cut at its cell whose ink stays within the cell's rows is
@@ -254,12 +254,14 @@ private:
         // far more than the glyphs.
         if (slot >= 0 && clip == area && line->inkWithin(area.top(), area.bottom())) {
             const render::TextRun &run = *line->run;
-            cutTexts_[size_t(slot)].push_back({run.glyphsBetween(l, area.left() - line->x, area.right() - line->x),
-                                               QPointF(line->x, line->y + run.ascent), fore});
+            const render::GlyphParts::Part part =
+                cutGlyphs_.keep(*l.font, run, area.left() - line->x, area.right() - line->x);
+            if (part.count > 0)
+                cutTexts_[size_t(slot)].push_back({part, QPointF(line->x, line->y + run.ascent), fore});
             return;
         }
         usePen(fore);
-        render::drawCutLine(p_, l, *line, clip.intersected(pane_.clip));
+        render::drawCutLine(p_, *l.font, *line, clip.intersected(pane_.clip));
     }
 
     void usePen(const QColor &fore)
@@ -285,12 +287,13 @@ private:
             p_.setClipRect(QRect(cs.pos, pane_.clip.top(), cs.size - 1, pane_.clip.height()).intersected(pane_.clip));
             for (const CutText &t : texts) {
                 usePen(t.fore);
-                p_.drawGlyphRun(t.at, t.glyphs);
+                cutGlyphs_.draw(p_, t.glyphs, t.at);
             }
             p_.restore();
             penSet_ = false;   // the restore took the pen back
             texts.clear();
         }
+        cutGlyphs_.clear();
     }
 
     bool emptyAt(int i, int j) const
@@ -473,11 +476,12 @@ private:
     std::vector<Rect> merges_;
     // Texts cut at their cells, by column of the pane, drawn after the others.
     struct CutText {
-        QGlyphRun glyphs;   // those that show in the cell (shared, kept if the cache drops its runs)
-        QPointF at;         // the start of the baseline
+        render::GlyphParts::Part glyphs;   // those that show in the cell
+        QPointF at;                        // the start of the baseline
         QColor fore;
     };
     std::vector<std::vector<CutText>> cutTexts_;
+    render::GlyphParts cutGlyphs_;
     QColor lockedColor_;
     render::RowColours rowColours_{sh_};
     bool noteMarks_ = true;

@@ -581,7 +581,7 @@ bool activateTypedCell(TGridControl &grid, int c, int r, const QPoint *pos)
     case celltype::CheckBox: {
         if (pos) {
             LookCache looks;
-            const QFontMetrics fm(looks.look(wb, s, a.col1, a.row1).font, grid.viewport());
+            const QFontMetrics fm(looks.look(wb, s, a.col1, a.row1).font->font, grid.viewport());
             if (!checkBoxHitRect(wb, s, a.col1, a.row1, area, fm).contains(*pos))
                 return false;
         }

@@ -29,7 +29,7 @@ QRect checkBoxHitRect(const Workbook &wb, int s, int c, int r, const QRect &area
 TypePaint paintTypedCell(QPainter &p, const TypeCellPaint &cell)
 {
     const CellLook &l = cell.look;
-    render::TypeCell t{cell.wb, cell.s, cell.c, cell.r, cell.area, l, l.flow(), l.cellType, l.editRules, cell.fore};
+    render::TypeCell t{cell.wb, cell.s, cell.c, cell.r, cell.area, *l.font, l.flow(), l.cellType, l.editRules, cell.fore};
     t.buttons = cell.buttons;
     t.invalidMarks = true;
     t.pressed = cell.pressed;

@@ -382,41 +382,65 @@ TEST(TextRuns, FastGlyphsForSimpleTextsAndTheShaperForTheRest)
         // Either way the width is what the font's metrics say, give or take
         // the rounding of hinted advances.
         if (c.fast) {
-            EXPECT_NEAR(run.width, l.fm->horizontalAdvance(c.text), 2 + c.text.size() / 10) << c.text.toStdString();
+            EXPECT_NEAR(run.width, l.font->fm->horizontalAdvance(c.text), 2 + c.text.size() / 10) << c.text.toStdString();
         }
         EXPECT_GT(run.width, 0);
     }
 }
 
 // A run shown between two columns leaves out the glyphs wholly outside
-// them, from its second use on, and draws the same pixels under the clip.
+// them and those without ink, and draws the same pixels under the clip;
+// parts of runs in different fonts are drawn each in its own.
 TEST(TextRuns, ARunCutToColumnsDrawsWhatTheWholeRunShows)
 {
     LookCache cache;
     Workbook wb;
+    wb.setCellSetting(0, Rect::cell(1, 0), member::FontBold, Variant(true));
     const CellLook &l = cache.look(wb, 0, 0, 0);
-    const TextRun &run = cache.textRun(l, "Итого по разделу 1: 12 345,67 руб.");
+    const QString text = "Итого по разделу 1: 12 345,67 руб.";
+    const TextRun &run = cache.textRun(l, text);
     ASSERT_FALSE(run.glyphs.isEmpty());
-    const qsizetype all = run.glyphs.glyphIndexes().size();
-    const QRect shown(20, 0, 40, 30);
+    const qsizetype all = run.indexes.size();
     const QPointF at(10, 20);
-    auto paint = [&](const QGlyphRun &g) {
+    render::GlyphParts parts;
+    auto paint = [&](const QRect &shown, const std::function<void(QPainter &)> &draw) {
         QImage img(300, 30, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
         p.setClipRect(shown);
-        p.drawGlyphRun(at, g);
+        draw(p);
         return img;
     };
-    const int left = shown.left() - int(at.x()), right = shown.right() - int(at.x());
-    EXPECT_EQ(run.glyphsBetween(l, left, right).glyphIndexes().size(), all) << "the first use draws the whole run";
-    const QGlyphRun cut = run.glyphsBetween(l, left, right);
-    EXPECT_GT(cut.glyphIndexes().size(), 2);
-    EXPECT_LT(cut.glyphIndexes().size(), all / 2);
-    EXPECT_EQ(paint(cut), paint(run.glyphs));
-    // Other columns: the whole run again, then its own cut.
-    EXPECT_EQ(run.glyphsBetween(l, -50, 1000).glyphIndexes().size(), all);
-    EXPECT_EQ(run.glyphsBetween(l, -50, 1000).glyphIndexes().size(), all - 6) << "the six spaces have no ink";
+    struct Case {
+        QRect shown;
+        qsizetype atLeast, atMost;   // glyphs kept
+    } cases[] = {
+        {QRect(20, 0, 40, 30), 3, all / 2},   // the start
+        {QRect(90, 0, 30, 30), 2, all / 3},   // the middle
+        {QRect(0, 0, 300, 30), all - 6, all - 6},   // all of it but the six spaces
+        {QRect(-60, 0, 40, 30), 0, 0},        // before the text
+    };
+    for (const Case &c : cases) {
+        const render::GlyphParts::Part part =
+            parts.keep(*l.font, run, c.shown.left() - int(at.x()), c.shown.right() - int(at.x()));
+        EXPECT_GE(part.count, c.atLeast) << c.shown.x();
+        EXPECT_LE(part.count, c.atMost) << c.shown.x();
+        EXPECT_EQ(paint(c.shown, [&](QPainter &p) { parts.draw(p, part, at); }),
+                  paint(c.shown, [&](QPainter &p) { p.drawGlyphRun(at, run.glyphs); }))
+            << c.shown.x();
+    }
+    // A bold part after a regular one, from the same parts, is bold.
+    const CellLook &b = cache.look(wb, 0, 1, 0);
+    ASSERT_NE(b.font->font, l.font->font);
+    const TextRun &boldRun = cache.textRun(b, text);
+    const QRect whole(0, 0, 300, 30);
+    const render::GlyphParts::Part regular = parts.keep(*l.font, run, 0, 300);
+    const render::GlyphParts::Part bold = parts.keep(*b.font, boldRun, 0, 300);
+    EXPECT_EQ(paint(whole, [&](QPainter &p) { parts.draw(p, regular, at); parts.draw(p, bold, at + QPointF(0, 5)); }),
+              paint(whole, [&](QPainter &p) {
+                  p.drawGlyphRun(at, run.glyphs);
+                  p.drawGlyphRun(at + QPointF(0, 5), boldRun.glyphs);
+              }));
 }
 
 TEST_F(WidgetFixture, CellMarksFrameCellsOfTheDisplayedSheetOnly)

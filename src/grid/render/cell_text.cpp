@@ -251,8 +251,11 @@ GlyphParts::Part GlyphParts::keep(const CellFont &font, const TextRun &run, int 
     QPointF *keptAt = positions_.data() + base;
     for (qsizetype i = 0; i < n; ++i) {
         const quint32 g = glyph[i];
-        // Every glyph of a run was asked of the font, so its box is known.
-        const auto [boxLeft, boxRight] = font.inkOfGlyph[g >> 8][g & 0xFF];
+        // Every glyph of a run made in this font was asked of it, so its
+        // box is known; a glyph of another font's run is kept.
+        const auto &inks = font.inkOfGlyph;
+        const bool known = (g >> 8) < inks.size() && !inks[g >> 8].empty();
+        const auto [boxLeft, boxRight] = known ? inks[g >> 8][g & 0xFF] : std::pair<qreal, qreal>(-1e9, 1e9);
         if (boxLeft > boxRight)
             continue;   // no ink
         // Two pixels to spare: a glyph's bitmap at a subpixel position and

@@ -32,6 +32,7 @@ void setCellFont(CellFont &f, const QFont &font)
     f.ascent = f.fm->ascent();
     f.raw.reset();
     f.glyphOfChar.clear();
+    f.boxOfGlyph.clear();
     f.advanceOfPair.clear();
 }
 
@@ -91,58 +92,51 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
         }
         return it->second;
     };
-    const CellFont::CharGlyph *glyphs[2] = {nullptr, nullptr};   // of this character and the one before
-    auto glyphOf = [&](qsizetype i) -> const CellFont::CharGlyph * {
+    // The glyph of character i, its box asked of the font with it; 0 when
+    // the character comes from a fallback font.
+    auto glyphOf = [&](qsizetype i) -> quint32 {
         const char16_t u = text[i].unicode();
         if (size_t(u >> 8) >= kPages)
-            return nullptr;
-        std::vector<CellFont::CharGlyph> &page = font.glyphOfChar[u >> 8];
+            return 0;
+        std::vector<quint32> &page = font.glyphOfChar[u >> 8];
         if (page.empty())
-            page.resize(256);
-        CellFont::CharGlyph &e = page[u & 0xFF];
-        if (e.glyph == kUnknown) {
+            page.assign(256, kUnknown);
+        quint32 &g = page[u & 0xFF];
+        if (g == kUnknown) {
             int count = 1;
             const QChar ch = text[i];
-            quint32 g = 0;
             if (!raw.glyphIndexesForChars(&ch, 1, &g, &count) || count != 1)
                 g = 0;
-            e.glyph = g;
             if (g != 0) {
+                auto &boxes = font.boxOfGlyph;
+                if (boxes.size() <= g >> 8)
+                    boxes.resize((g >> 8) + 1);
+                if (boxes[g >> 8].empty())
+                    boxes[g >> 8].resize(256);
                 const QRectF b = raw.boundingRect(g);
-                if (!b.isEmpty()) {
-                    e.left = b.left();
-                    e.right = b.right();
-                    e.top = b.top();
-                    e.bottom = b.bottom();
-                }
-                auto &inks = font.inkOfGlyph;
-                if (inks.size() <= g >> 8)
-                    inks.resize((g >> 8) + 1);
-                if (inks[g >> 8].empty())
-                    inks[g >> 8].resize(256);
-                inks[g >> 8][g & 0xFF] = {e.left, e.right};
+                if (!b.isEmpty())
+                    boxes[g >> 8][g & 0xFF] = {b.left(), b.right(), b.top(), b.bottom()};
             }
         }
-        // Glyph 0: the character comes from a fallback font.
-        return e.glyph == 0 ? nullptr : &e;
+        return g;
     };
     qreal x = 0;
     qreal inkTop = 0, inkBottom = 0;
     bool ink = false;
-    if (!(glyphs[1] = glyphOf(0)))
-        return false;
+    quint32 next = glyphOf(0);
     for (qsizetype i = 0; i < n; ++i) {
-        glyphs[0] = glyphs[1];
-        if (i + 1 < n && !(glyphs[1] = glyphOf(i + 1)))
+        const quint32 g = next;
+        if (g == 0)
             return false;
-        const CellFont::CharGlyph &e = *glyphs[0];
-        indexAt[i] = e.glyph;
+        next = i + 1 < n ? glyphOf(i + 1) : kUnknown;
+        indexAt[i] = g;
         positionAt[i] = QPointF(x, 0);
-        x += advance(e.glyph, i + 1 < n ? glyphs[1]->glyph : kUnknown);
-        if (e.left > e.right)
+        x += advance(g, next == 0 ? kUnknown : next);
+        const CellFont::GlyphBox &b = font.boxOfGlyph[g >> 8][g & 0xFF];
+        if (b.left > b.right)
             continue;   // no ink
-        inkTop = ink ? std::min(inkTop, e.top) : e.top;
-        inkBottom = ink ? std::max(inkBottom, e.bottom) : e.bottom;
+        inkTop = ink ? std::min(inkTop, b.top) : b.top;
+        inkBottom = ink ? std::max(inkBottom, b.bottom) : b.bottom;
         ink = true;
     }
     run.glyphs.setRawFont(raw);
@@ -150,8 +144,6 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     run.glyphs.setPositions(positions);
     run.glyphs.setUnderline(font.font.underline());
     run.glyphs.setStrikeOut(font.font.strikeOut());
-    run.indexes = std::move(indexes);
-    run.positions = std::move(positions);
     run.ascent = font.ascent;
     run.width = int(std::ceil(x));
     run.advance = x;
@@ -235,9 +227,11 @@ void TextRun::draw(QPainter &p, const CellFont &font, int x, int y) const
 GlyphParts::Part GlyphParts::keep(const CellFont &font, const TextRun &run, int left, int right)
 {
     Part part{&font, qsizetype(indexes_.size()), 0, run.glyphs.underline(), run.glyphs.strikeOut()};
-    const qsizetype n = run.indexes.size();
-    const quint32 *glyph = run.indexes.constData();
-    const QPointF *at = run.positions.constData();
+    const QList<quint32> indexes = run.glyphs.glyphIndexes();   // shared, not copied
+    const QList<QPointF> positions = run.glyphs.positions();
+    const qsizetype n = indexes.size();
+    const quint32 *glyph = indexes.constData();
+    const QPointF *at = positions.constData();
     if (part.underline || part.strikeOut) {
         indexes_.insert(indexes_.end(), glyph, glyph + n);
         positions_.insert(positions_.end(), at, at + n);
@@ -253,14 +247,14 @@ GlyphParts::Part GlyphParts::keep(const CellFont &font, const TextRun &run, int 
         const quint32 g = glyph[i];
         // Every glyph of a run made in this font was asked of it, so its
         // box is known; a glyph of another font's run is kept.
-        const auto &inks = font.inkOfGlyph;
-        const bool known = (g >> 8) < inks.size() && !inks[g >> 8].empty();
-        const auto [boxLeft, boxRight] = known ? inks[g >> 8][g & 0xFF] : std::pair<qreal, qreal>(-1e9, 1e9);
-        if (boxLeft > boxRight)
+        const auto &boxes = font.boxOfGlyph;
+        const bool known = (g >> 8) < boxes.size() && !boxes[g >> 8].empty();
+        const CellFont::GlyphBox b = known ? boxes[g >> 8][g & 0xFF] : CellFont::GlyphBox{-1e9, 1e9, 0, 0};
+        if (b.left > b.right)
             continue;   // no ink
         // Two pixels to spare: a glyph's bitmap at a subpixel position and
         // its anti-aliasing reach a little beyond its box.
-        const qreal x0 = at[i].x() + boxLeft, x1 = at[i].x() + boxRight;
+        const qreal x0 = at[i].x() + b.left, x1 = at[i].x() + b.right;
         if (x1 + 2 < left || x0 - 2 > right + 1)
             continue;
         keptGlyph[part.count] = g;

@@ -16,7 +16,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
-#include <QList>
 #include <QRawFont>
 #include <QRect>
 #include <QStaticText>
@@ -51,18 +50,16 @@ struct CellFont {
     // The font's glyphs for the text fast path (made on first use); invalid
     // when the font has none to offer.
     mutable std::optional<QRawFont> raw;
-    // The font's glyph of each character, with the box its bitmap covers
-    // around its origin on the baseline, asked of the font once per
-    // character; and the columns of each glyph's box by glyph. Both kept in
-    // pages of 256 made when first used, as a text uses few characters
-    // (Latin, Cyrillic, punctuation). A box with left > right: a glyph
-    // without ink, as a space.
-    struct CharGlyph {
-        quint32 glyph = 0xFFFFFFFF;   // not asked yet
+    // The font's glyph of each character and the box each glyph's bitmap
+    // covers around its origin on the baseline (left > right for a glyph
+    // without ink, as a space), asked of the font once each. Kept in pages
+    // of 256 made when first used, as a text uses few characters (Latin,
+    // Cyrillic, punctuation).
+    struct GlyphBox {
         qreal left = 0, right = -1, top = 0, bottom = 0;
     };
-    mutable std::vector<std::vector<CharGlyph>> glyphOfChar;
-    mutable std::vector<std::vector<std::pair<qreal, qreal>>> inkOfGlyph;
+    mutable std::vector<std::vector<quint32>> glyphOfChar;
+    mutable std::vector<std::vector<GlyphBox>> boxOfGlyph;
     // The advance of each glyph followed by another (kerned) or by nothing,
     // asked of the font once each: a pair of glyphs recurs in text after text.
     mutable std::unordered_map<quint64, qreal> advanceOfPair;
@@ -81,9 +78,6 @@ void setCellFont(CellFont &f, const QFont &font);
 // characters from fallback fonts) is laid out by Qt's text engine.
 struct TextRun {
     QGlyphRun glyphs;            // the fast path, when not empty
-    // Its glyphs and their places (shared with `glyphs`).
-    QList<quint32> indexes;
-    QList<QPointF> positions;
     // Otherwise; made only then, as an empty one already costs an
     // allocation with a font in it.
     std::optional<QStaticText> laidOut;

@@ -400,7 +400,7 @@ TEST(TextRuns, ARunCutToColumnsDrawsWhatTheWholeRunShows)
     const QString text = "Итого по разделу 1: 12 345,67 руб.";
     const TextRun &run = cache.textRun(l, text);
     ASSERT_FALSE(run.glyphs.isEmpty());
-    const qsizetype all = run.indexes.size();
+    const qsizetype all = run.glyphs.glyphIndexes().size();
     const QPointF at(10, 20);
     render::GlyphParts parts;
     auto paint = [&](const QRect &shown, const std::function<void(QPainter &)> &draw) {

@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,14 @@ void paintFrames(benchmark::State &state, TGridControl &grid, bool cold, const c
     }
 }
 
+// The host's load makes single repetitions vary by a factor of two; with
+// --benchmark_repetitions=N the least of them is reported beside the median,
+// as the cost of a frame with nothing else running.
+double least(const std::vector<double> &v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 void BM_PaintFormattedViewport(benchmark::State &state)
 {
     TGridControl grid;
@@ -79,7 +89,12 @@ void BM_PaintFormattedViewport(benchmark::State &state)
     grid.viewport()->resize(1920, 1080);
     paintFrames(state, grid, state.range(0) != 0, "small");
 }
-BENCHMARK(BM_PaintFormattedViewport)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFormattedViewport)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", least);
 
 void BM_PaintMillionRowSheetMiddle(benchmark::State &state)
 {
@@ -107,7 +122,12 @@ void BM_PaintMillionRowSheetMiddle(benchmark::State &state)
     }
     paintFrames(state, grid, state.range(0) != 0, "million");
 }
-BENCHMARK(BM_PaintMillionRowSheetMiddle)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintMillionRowSheetMiddle)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", least);
 
 } // namespace
 

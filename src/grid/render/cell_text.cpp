@@ -31,6 +31,7 @@ void setCellFont(CellFont &f, const QFont &font)
     f.fm.emplace(font);
     f.ascent = f.fm->ascent();
     f.raw.reset();
+    f.drawing = QGlyphRun();
     f.glyphOfChar.clear();
     f.boxOfGlyph.clear();
     f.advanceOfPair.clear();
@@ -64,8 +65,12 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
 {
     if (text.isEmpty() || !simpleText(text))
         return false;
-    if (!font.raw)
+    if (!font.raw) {
         font.raw = QRawFont::fromFont(font.font);
+        font.drawing.setRawFont(*font.raw);
+        font.drawing.setUnderline(font.font.underline());
+        font.drawing.setStrikeOut(font.font.strikeOut());
+    }
     const QRawFont &raw = *font.raw;
     if (!raw.isValid())
         return false;
@@ -76,8 +81,10 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     if (font.glyphOfChar.empty())
         font.glyphOfChar.resize(kPages);
     const qsizetype n = text.size();
-    QList<quint32> indexes(n);
-    QList<QPointF> positions(n);
+    std::vector<quint32> &indexes = run.glyphIndexes;
+    std::vector<QPointF> &positions = run.glyphPositions;
+    indexes.resize(size_t(n));
+    positions.resize(size_t(n));
     quint32 *indexAt = indexes.data();
     QPointF *positionAt = positions.data();
     // A glyph's advance depends on the glyph after it only (kerning pairs).
@@ -126,8 +133,11 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
     quint32 next = glyphOf(0);
     for (qsizetype i = 0; i < n; ++i) {
         const quint32 g = next;
-        if (g == 0)
+        if (g == 0) {
+            indexes.clear();
+            positions.clear();
             return false;
+        }
         next = i + 1 < n ? glyphOf(i + 1) : kUnknown;
         indexAt[i] = g;
         positionAt[i] = QPointF(x, 0);
@@ -139,11 +149,7 @@ bool glyphsOf(const CellFont &font, const QString &text, TextRun &run)
         inkBottom = ink ? std::max(inkBottom, b.bottom) : b.bottom;
         ink = true;
     }
-    run.glyphs.setRawFont(raw);
-    run.glyphs.setGlyphIndexes(indexes);
-    run.glyphs.setPositions(positions);
-    run.glyphs.setUnderline(font.font.underline());
-    run.glyphs.setStrikeOut(font.font.strikeOut());
+    run.font = &font;
     run.ascent = font.ascent;
     run.width = int(std::ceil(x));
     run.advance = x;
@@ -213,10 +219,19 @@ void drawLaidOut(QPainter &p, const QRect &r, const QString &text, const TextFlo
 
 } // namespace
 
+void TextRun::drawGlyphs(QPainter &p, const QPointF &at) const
+{
+    if (!fast())
+        return;
+    QGlyphRun &run = font->drawing;
+    run.setRawData(glyphIndexes.data(), glyphPositions.data(), int(glyphIndexes.size()));
+    p.drawGlyphRun(at, run);
+}
+
 void TextRun::draw(QPainter &p, const CellFont &font, int x, int y) const
 {
-    if (!glyphs.isEmpty()) {
-        p.drawGlyphRun(QPointF(x, y + ascent), glyphs);
+    if (fast()) {
+        drawGlyphs(p, QPointF(x, y + ascent));
         return;
     }
     useFont(p, font.font);
@@ -226,12 +241,10 @@ void TextRun::draw(QPainter &p, const CellFont &font, int x, int y) const
 
 GlyphParts::Part GlyphParts::keep(const CellFont &font, const TextRun &run, int left, int right)
 {
-    Part part{&font, qsizetype(indexes_.size()), 0, run.glyphs.underline(), run.glyphs.strikeOut()};
-    const QList<quint32> indexes = run.glyphs.glyphIndexes();   // shared, not copied
-    const QList<QPointF> positions = run.glyphs.positions();
-    const qsizetype n = indexes.size();
-    const quint32 *glyph = indexes.constData();
-    const QPointF *at = positions.constData();
+    Part part{&font, qsizetype(indexes_.size()), 0, font.font.underline(), font.font.strikeOut()};
+    const qsizetype n = qsizetype(run.glyphIndexes.size());
+    const quint32 *glyph = run.glyphIndexes.data();
+    const QPointF *at = run.glyphPositions.data();
     if (part.underline || part.strikeOut) {
         indexes_.insert(indexes_.end(), glyph, glyph + n);
         positions_.insert(positions_.end(), at, at + n);
@@ -378,7 +391,7 @@ void drawCutLine(QPainter &p, const CellFont &font, const PlacedLine &line, cons
     p.save();
     p.setClipRect(shown);
     const TextRun &run = *line.run;
-    if (run.glyphs.isEmpty())
+    if (!run.fast())
         run.draw(p, font, line.x, line.y);
     else {
         GlyphParts parts;

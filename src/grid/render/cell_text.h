@@ -63,6 +63,10 @@ struct CellFont {
     // The advance of each glyph followed by another (kerned) or by nothing,
     // asked of the font once each: a pair of glyphs recurs in text after text.
     mutable std::unordered_map<quint64, qreal> advanceOfPair;
+    // Draws the fast-path texts of this font: its raw font and lines are set
+    // once, and it is pointed at each text's glyphs in turn
+    // (QGlyphRun::setRawData), so that a text needs no glyph run of its own.
+    mutable QGlyphRun drawing;
 };
 
 // The font of `spec` drawn `pixelsPerPoint` device pixels per point on
@@ -77,7 +81,11 @@ void setCellFont(CellFont &f, const QFont &font);
 // paint); anything else (combining marks, right-to-left or complex scripts,
 // characters from fallback fonts) is laid out by Qt's text engine.
 struct TextRun {
-    QGlyphRun glyphs;            // the fast path, when not empty
+    // The fast path, when not empty: the glyphs of `font` and their places
+    // on the baseline from the line's start.
+    std::vector<quint32> glyphIndexes;
+    std::vector<QPointF> glyphPositions;
+    const CellFont *font = nullptr;
     // Otherwise; made only then, as an empty one already costs an
     // allocation with a font in it.
     std::optional<QStaticText> laidOut;
@@ -87,8 +95,11 @@ struct TextRun {
     // Rows of the glyphs' ink, from the top of the line (fast path only;
     // inkTop > inkBottom when unknown).
     int inkTop = 0, inkBottom = -1;
+    bool fast() const { return !glyphIndexes.empty(); }
     // (x, y): top left of the line.
     void draw(QPainter &p, const CellFont &font, int x, int y) const;
+    // A fast-path run with its baseline starting at `at`.
+    void drawGlyphs(QPainter &p, const QPointF &at) const;
 };
 
 // Parts of fast-path runs: the glyphs of a run that can show between two

@@ -578,14 +578,14 @@ void paintHeaders(QPainter &p, const GridGeometry &g, const Sheet &sh, LookCache
             p.setPen(kHeaderText);
             const QRect box = r.adjusted(2, 0, -2, 0);
             const render::TextRun &run = looks.texts().run(font, text);
-            if (run.glyphs.isEmpty() || run.width > box.width() || lineHeight > box.height()) {
+            if (!run.fast() || run.width > box.width() || lineHeight > box.height()) {
                 p.drawText(box, Qt::AlignCenter, text);   // cut at the box, or not a simple text
                 return;
             }
             // Centred in the box as Qt centres a line.
             const QPointF at(box.left() + (box.width() - run.advance) / 2,
                              box.top() + (box.height() - lineHeight) / 2 + run.ascent);
-            p.drawGlyphRun(at, run.glyphs);
+            run.drawGlyphs(p, at);
         }
     };
     if (g.headerHeight() > 0) {

@@ -378,7 +378,7 @@ TEST(TextRuns, FastGlyphsForSimpleTextsAndTheShaperForTheRest)
     };
     for (const Case &c : cases) {
         const TextRun &run = cache.textRun(l, c.text);
-        EXPECT_EQ(!run.glyphs.isEmpty(), c.fast) << c.text.toStdString();
+        EXPECT_EQ(run.fast(), c.fast) << c.text.toStdString();
         // Either way the width is what the font's metrics say, give or take
         // the rounding of hinted advances.
         if (c.fast) {
@@ -399,8 +399,16 @@ TEST(TextRuns, ARunCutToColumnsDrawsWhatTheWholeRunShows)
     const CellLook &l = cache.look(wb, 0, 0, 0);
     const QString text = "Итого по разделу 1: 12 345,67 руб.";
     const TextRun &run = cache.textRun(l, text);
-    ASSERT_FALSE(run.glyphs.isEmpty());
-    const qsizetype all = run.glyphs.glyphIndexes().size();
+    ASSERT_TRUE(run.fast());
+    const qsizetype all = qsizetype(run.glyphIndexes.size());
+    // What Qt paints for the whole run, through a glyph run of its own.
+    auto ownRun = [](const TextRun &r) {
+        QGlyphRun g;
+        g.setRawFont(*r.font->raw);
+        g.setGlyphIndexes(QList<quint32>(r.glyphIndexes.begin(), r.glyphIndexes.end()));
+        g.setPositions(QList<QPointF>(r.glyphPositions.begin(), r.glyphPositions.end()));
+        return g;
+    };
     const QPointF at(10, 20);
     render::GlyphParts parts;
     auto paint = [&](const QRect &shown, const std::function<void(QPainter &)> &draw) {
@@ -426,7 +434,7 @@ TEST(TextRuns, ARunCutToColumnsDrawsWhatTheWholeRunShows)
         EXPECT_GE(part.count, c.atLeast) << c.shown.x();
         EXPECT_LE(part.count, c.atMost) << c.shown.x();
         EXPECT_EQ(paint(c.shown, [&](QPainter &p) { parts.draw(p, part, at); }),
-                  paint(c.shown, [&](QPainter &p) { p.drawGlyphRun(at, run.glyphs); }))
+                  paint(c.shown, [&](QPainter &p) { p.drawGlyphRun(at, ownRun(run)); }))
             << c.shown.x();
     }
     // A bold part after a regular one, from the same parts, is bold.
@@ -438,8 +446,18 @@ TEST(TextRuns, ARunCutToColumnsDrawsWhatTheWholeRunShows)
     const render::GlyphParts::Part bold = parts.keep(*b.font, boldRun, 0, 300);
     EXPECT_EQ(paint(whole, [&](QPainter &p) { parts.draw(p, regular, at); parts.draw(p, bold, at + QPointF(0, 5)); }),
               paint(whole, [&](QPainter &p) {
-                  p.drawGlyphRun(at, run.glyphs);
-                  p.drawGlyphRun(at + QPointF(0, 5), boldRun.glyphs);
+                  p.drawGlyphRun(at, ownRun(run));
+                  p.drawGlyphRun(at + QPointF(0, 5), ownRun(boldRun));
+              }));
+    // Whole runs drawn in turn through their font's one glyph run paint what
+    // glyph runs of their own paint.
+    const TextRun &other = cache.textRun(l, "Сумма 2");
+    ASSERT_TRUE(other.fast());
+    const int top = int(at.y() - run.ascent);
+    EXPECT_EQ(paint(whole, [&](QPainter &p) { run.draw(p, *l.font, 10, top); other.draw(p, *l.font, 10, top + 5); }),
+              paint(whole, [&](QPainter &p) {
+                  p.drawGlyphRun(at, ownRun(run));
+                  p.drawGlyphRun(at + QPointF(0, 5), ownRun(other));
               }));
 }
 

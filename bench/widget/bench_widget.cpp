@@ -81,6 +81,12 @@ double least(const std::vector<double> &v)
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
+// Each case as a first paint (cold) and a repaint, in milliseconds.
+void paintCases(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", least);
+}
+
 void BM_PaintFormattedViewport(benchmark::State &state)
 {
     TGridControl grid;
@@ -89,12 +95,7 @@ void BM_PaintFormattedViewport(benchmark::State &state)
     grid.viewport()->resize(1920, 1080);
     paintFrames(state, grid, state.range(0) != 0, "small");
 }
-BENCHMARK(BM_PaintFormattedViewport)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", least);
+BENCHMARK(BM_PaintFormattedViewport)->Apply(paintCases);
 
 void BM_PaintMillionRowSheetMiddle(benchmark::State &state)
 {
@@ -122,12 +123,7 @@ void BM_PaintMillionRowSheetMiddle(benchmark::State &state)
     }
     paintFrames(state, grid, state.range(0) != 0, "million");
 }
-BENCHMARK(BM_PaintMillionRowSheetMiddle)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min", least);
+BENCHMARK(BM_PaintMillionRowSheetMiddle)->Apply(paintCases);
 
 } // namespace
 

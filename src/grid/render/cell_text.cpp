@@ -239,13 +239,16 @@ void TextRun::draw(QPainter &p, const CellFont &font, int x, int y) const
         p.drawStaticText(x, y, *laidOut);
 }
 
-GlyphParts::Part GlyphParts::keep(const CellFont &font, const TextRun &run, int left, int right)
+GlyphParts::Part GlyphParts::keep(const TextRun &run, int left, int right)
 {
-    Part part{&font, qsizetype(indexes_.size()), 0, font.font.underline(), font.font.strikeOut()};
+    Part part{run.font, qsizetype(indexes_.size()), 0};
+    if (!run.fast())
+        return part;
+    const CellFont &font = *run.font;
     const qsizetype n = qsizetype(run.glyphIndexes.size());
     const quint32 *glyph = run.glyphIndexes.data();
     const QPointF *at = run.glyphPositions.data();
-    if (part.underline || part.strikeOut) {
+    if (font.font.underline() || font.font.strikeOut()) {
         indexes_.insert(indexes_.end(), glyph, glyph + n);
         positions_.insert(positions_.end(), at, at + n);
         part.count = n;
@@ -258,8 +261,8 @@ GlyphParts::Part GlyphParts::keep(const CellFont &font, const TextRun &run, int 
     QPointF *keptAt = positions_.data() + base;
     for (qsizetype i = 0; i < n; ++i) {
         const quint32 g = glyph[i];
-        // Every glyph of a run made in this font was asked of it, so its
-        // box is known; a glyph of another font's run is kept.
+        // Every glyph of a run was asked of its font, so its box is known
+        // (a glyph outside the table would be kept).
         const auto &boxes = font.boxOfGlyph;
         const bool known = (g >> 8) < boxes.size() && !boxes[g >> 8].empty();
         const CellFont::GlyphBox b = known ? boxes[g >> 8][g & 0xFF] : CellFont::GlyphBox{-1e9, 1e9, 0, 0};
@@ -281,18 +284,11 @@ GlyphParts::Part GlyphParts::keep(const CellFont &font, const TextRun &run, int 
 
 void GlyphParts::draw(QPainter &p, const Part &part, const QPointF &at)
 {
-    if (part.count == 0 || !part.font->raw)
+    if (part.count == 0)
         return;
-    if (font_ != part.font) {
-        run_.setRawFont(*part.font->raw);
-        font_ = part.font;
-    }
-    if (underline_ != part.underline)
-        run_.setUnderline(underline_ = part.underline);
-    if (strikeOut_ != part.strikeOut)
-        run_.setStrikeOut(strikeOut_ = part.strikeOut);
-    run_.setRawData(indexes_.data() + part.first, positions_.data() + part.first, int(part.count));
-    p.drawGlyphRun(at, run_);
+    QGlyphRun &run = part.font->drawing;
+    run.setRawData(indexes_.data() + part.first, positions_.data() + part.first, int(part.count));
+    p.drawGlyphRun(at, run);
 }
 
 const TextRun &TextCache::run(const CellFont &font, const QString &text)
@@ -395,7 +391,7 @@ void drawCutLine(QPainter &p, const CellFont &font, const PlacedLine &line, cons
         run.draw(p, font, line.x, line.y);
     else {
         GlyphParts parts;
-        parts.draw(p, parts.keep(font, run, shown.left() - line.x, shown.right() - line.x),
+        parts.draw(p, parts.keep(run, shown.left() - line.x, shown.right() - line.x),
                    QPointF(line.x, line.y + run.ascent));
     }
     p.restore();

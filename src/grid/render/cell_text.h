@@ -105,20 +105,19 @@ struct TextRun {
 // Parts of fast-path runs: the glyphs of a run that can show between two
 // device columns, kept in arrays of its own (the glyphs wholly outside,
 // which a clip would hide anyway, and those without ink are left out), and
-// drawn through one glyph run that points into those arrays, so that no
-// glyph run is made per text. Made for one paint: the fonts it draws with
-// must outlive it.
+// drawn through their font's one glyph run pointed into those arrays, so
+// that no glyph run is made per text. Made for one paint: the fonts it draws
+// with must outlive it.
 class GlyphParts {
 public:
     struct Part {
         const CellFont *font = nullptr;
         qsizetype first = 0, count = 0;
-        bool underline = false, strikeOut = false;
     };
-    // The glyphs of `run` (of `font`) that can show between `left` and
-    // `right`, counted from the line's start. The whole run when it draws
-    // lines (underline, strike-out) whose length follows its glyphs.
-    Part keep(const CellFont &font, const TextRun &run, int left, int right);
+    // The glyphs of fast-path `run` that can show between `left` and
+    // `right`, counted from the line's start. The whole run when its font
+    // draws lines (underline, strike-out) whose length follows its glyphs.
+    Part keep(const TextRun &run, int left, int right);
     // Draws a part kept since the last clear() with its baseline starting at `at`.
     void draw(QPainter &p, const Part &part, const QPointF &at);
     void clear()
@@ -130,9 +129,6 @@ public:
 private:
     std::vector<quint32> indexes_;
     std::vector<QPointF> positions_;
-    QGlyphRun run_;
-    const CellFont *font_ = nullptr;
-    bool underline_ = false, strikeOut_ = false;   // as set on run_
 };
 
 // Laid-out texts by font and text, and fonts by their spec and device for

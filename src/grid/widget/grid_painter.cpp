@@ -255,7 +255,7 @@ private:
         if (slot >= 0 && clip == area && line->inkWithin(area.top(), area.bottom())) {
             const render::TextRun &run = *line->run;
             const render::GlyphParts::Part part =
-                cutGlyphs_.keep(*l.font, run, area.left() - line->x, area.right() - line->x);
+                cutGlyphs_.keep(run, area.left() - line->x, area.right() - line->x);
             if (part.count > 0)
                 cutTexts_[size_t(slot)].push_back({part, QPointF(line->x, line->y + run.ascent), fore});
             return;

@@ -430,7 +430,7 @@ TEST(TextRuns, ARunCutToColumnsDrawsWhatTheWholeRunShows)
     };
     for (const Case &c : cases) {
         const render::GlyphParts::Part part =
-            parts.keep(*l.font, run, c.shown.left() - int(at.x()), c.shown.right() - int(at.x()));
+            parts.keep(run, c.shown.left() - int(at.x()), c.shown.right() - int(at.x()));
         EXPECT_GE(part.count, c.atLeast) << c.shown.x();
         EXPECT_LE(part.count, c.atMost) << c.shown.x();
         EXPECT_EQ(paint(c.shown, [&](QPainter &p) { parts.draw(p, part, at); }),
@@ -442,8 +442,8 @@ TEST(TextRuns, ARunCutToColumnsDrawsWhatTheWholeRunShows)
     ASSERT_NE(b.font->font, l.font->font);
     const TextRun &boldRun = cache.textRun(b, text);
     const QRect whole(0, 0, 300, 30);
-    const render::GlyphParts::Part regular = parts.keep(*l.font, run, 0, 300);
-    const render::GlyphParts::Part bold = parts.keep(*b.font, boldRun, 0, 300);
+    const render::GlyphParts::Part regular = parts.keep(run, 0, 300);
+    const render::GlyphParts::Part bold = parts.keep(boldRun, 0, 300);
     EXPECT_EQ(paint(whole, [&](QPainter &p) { parts.draw(p, regular, at); parts.draw(p, bold, at + QPointF(0, 5)); }),
               paint(whole, [&](QPainter &p) {
                   p.drawGlyphRun(at, ownRun(run));
